@@ -1,0 +1,11 @@
+#include "ComponentCollection.h"
+
+#include "Device.h"
+
+namespace Tolvex::revavaz {
+
+ComponentCollection::ComponentCollection(Device* device) {
+    device->open();
+}
+
+} // namespace Tolvex::revavaz

@@ -1,0 +1,13 @@
+// A locator whose search base is a given list.
+#pragma once
+
+#include "ComponentLocatorBase.h"
+
+namespace Tolvex::revavaz {
+
+class ComponentLocator : public ComponentLocatorBase {
+public:
+    explicit ComponentLocator(zkHandle list) : ComponentLocatorBase(list) {}
+};
+
+} // namespace Tolvex::revavaz

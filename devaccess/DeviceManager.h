@@ -1,0 +1,38 @@
+// The program's entry to the library: initialises it on construction, closes it on
+// destruction, and keeps one Device per device the library has reported, in index order.
+#pragma once
+
+#include "Device.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Tolvex::revavaz {
+
+class DeviceManager {
+public:
+    // Initialises the library; throws (message "DMR_Init failed" for device errors) when it
+    // cannot.
+    DeviceManager();
+    DeviceManager(const DeviceManager&) = delete;
+    DeviceManager& operator=(const DeviceManager&) = delete;
+    virtual ~DeviceManager();
+
+    // Appends a Device for every device the library reports beyond those already listed;
+    // true when it scanned at least one new index.
+    bool updateDeviceList();
+    unsigned int deviceCount();
+    // Throws std::out_of_range for an index at or beyond deviceCount().
+    Device* getDevice(unsigned int index);
+    // The listed device with this serial, or nullptr.
+    Device* getDeviceBySerial(const std::string& serial);
+
+private:
+    zkHandle m_deviceList = ZK_INVALID_HANDLE;
+    std::vector<std::unique_ptr<Device>> m_devices;
+    // Change counter of the device list at the last scan; none before the first scan.
+    std::optional<int> m_lastChangeCount;
+};
+
+} // namespace Tolvex::revavaz

@@ -1,0 +1,77 @@
+#include "ImageBufferHolder.h"
+
+#include "TolvexRevavazException.h"
+
+#include <memory>
+#include <utility>
+
+namespace Tolvex::revavaz {
+
+ImageBufferHolder ImageBufferHolder::createForRequest() {
+    auto record = std::make_unique<Record>();
+    const zkResult result = createImageBuffer(&record->buffer, 1);
+    if (result != ZK_OK) {
+        throwFromErrorCode("Tolvex::revavaz::ImageBufferHolder::createForRequest", 82, result,
+                           ZK_INVALID_HANDLE, "Cannot create an image buffer");
+    }
+    return ImageBufferHolder(record.release());
+}
+
+ImageBufferHolder ImageBufferHolder::createWithMemory(int pixelFormat, int width, int height) {
+    auto record = std::make_unique<Record>();
+    record->ownsMemory = true;
+    const zkResult result =
+        createImageBufferWithMemory(&record->buffer, pixelFormat, width, height);
+    if (result != ZK_OK) {
+        throwFromErrorCode("Tolvex::revavaz::ImageBufferHolder::createWithMemory", 94, result,
+                           ZK_INVALID_HANDLE, "Cannot create an image buffer");
+    }
+    return ImageBufferHolder(record.release());
+}
+
+ImageBufferHolder::ImageBufferHolder(const ImageBufferHolder& other) : m_record(other.m_record) {
+    if (m_record != nullptr) {
+        ++m_record->refCount;
+    }
+}
+
+ImageBufferHolder::ImageBufferHolder(ImageBufferHolder&& other) noexcept
+    : m_record(std::exchange(other.m_record, nullptr)) {
+}
+
+ImageBufferHolder& ImageBufferHolder::operator=(const ImageBufferHolder& other) {
+    if (other.m_record != nullptr) {
+        ++other.m_record->refCount;
+    }
+    release();
+    m_record = other.m_record;
+    return *this;
+}
+
+ImageBufferHolder& ImageBufferHolder::operator=(ImageBufferHolder&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_record = std::exchange(other.m_record, nullptr);
+    }
+    return *this;
+}
+
+ImageBufferHolder::~ImageBufferHolder() {
+    release();
+}
+
+void ImageBufferHolder::release() {
+    if (m_record == nullptr || --m_record->refCount != 0) {
+        return;
+    }
+    if (m_record->buffer != nullptr) {
+        if (m_record->ownsMemory) {
+            releaseImageBufferWithMemory(&m_record->buffer);
+        } else {
+            releaseImageBuffer(&m_record->buffer);
+        }
+    }
+    delete m_record;
+}
+
+} // namespace Tolvex::revavaz

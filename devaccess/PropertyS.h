@@ -1,0 +1,16 @@
+// Properties of texts.
+#pragma once
+
+#include "Property.h"
+
+namespace Tolvex::revavaz {
+
+class PropertyS : public Property {
+public:
+    PropertyS() = default;
+    explicit PropertyS(zkHandle handle) : Property(handle) {}
+
+    std::string read(int index = 0) const { return compGetStringParam(ZK_SP_VALUE, 0, index); }
+};
+
+} // namespace Tolvex::revavaz

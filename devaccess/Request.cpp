@@ -1,0 +1,96 @@
+#include "Request.h"
+
+#include "ComponentLocator.h"
+#include "DeviceComponentLocator.h"
+
+namespace Tolvex::revavaz {
+
+Request::Request(Device* device, int requestNr)
+    : m_data(requestNr, ImageBufferHolder::createForRequest(), device) {
+    DeviceComponentLocator locator;
+    locator.bindSearchBaseList(device, ZK_DLT_REQUEST);
+    const zkHandle entry =
+        locator.bindSearchBase(locator.searchBase(), "Entry " + std::to_string(requestNr));
+    locator.bindComponent(result, "Result");
+    locator.bindComponent(state, "State");
+
+    const zkHandle info = locator.bindSearchBase(entry, "Info");
+    m_data->infoIterator = ComponentIterator(info).firstChild();
+    locator.bindComponent(frameID, "FrameID");
+    locator.bindComponent(frameNr, "FrameNr");
+    locator.bindComponent(exposeStart_us, "ExposeStart_us");
+    locator.bindComponent(exposeTime_us, "ExposeTime_us");
+    locator.bindComponent(transferDelay_us, "TransferDelay_us");
+    locator.bindComponent(gain_dB, "Gain_dB");
+    locator.bindComponent(timeStamp_us, "TimeStamp_us");
+    locator.bindComponent(settingUsed, "SettingUsed");
+    locator.bindComponent(imageAverage, "ImageAverage");
+    locator.bindComponent(videoChannel, "VideoChannel");
+    locator.bindComponent(cameraOutputUsed, "CameraOutputUsed");
+    locator.bindComponent(lineCounter, "LineCounter");
+    locator.bindComponent(missingData_pc, "MissingData_pc");
+    locator.bindComponent(IOStatesAtExposureStart, "IOStatesAtExposureStart");
+    locator.bindComponent(IOStatesAtExposureEnd, "IOStatesAtExposureEnd");
+
+    const zkHandle chunkData = locator.findComponent("ChunkData");
+    if (chunkData != ZK_INVALID_HANDLE) {
+        const ComponentLocator chunks(chunkData);
+        chunks.bindComponent(chunkOffsetX, "ChunkOffsetX");
+        chunks.bindComponent(chunkOffsetY, "ChunkOffsetY");
+        chunks.bindComponent(chunkWidth, "ChunkWidth");
+        chunks.bindComponent(chunkHeight, "ChunkHeight");
+        chunks.bindComponent(chunkPixelFormat, "ChunkPixelFormat");
+        chunks.bindComponent(chunkDynamicRangeMin, "ChunkDynamicRangeMin");
+        chunks.bindComponent(chunkDynamicRangeMax, "ChunkDynamicRangeMax");
+        chunks.bindComponent(chunkTimestamp, "ChunkTimestamp");
+        chunks.bindComponent(chunkLineStatusAll, "ChunkLineStatusAll");
+        if (m_data->chunkTimers.empty() && m_data->chunkCounters.empty()) {
+            scanChunks(ComponentIterator(chunkData).firstChild());
+        }
+    }
+
+    locator.bindSearchBase(entry, "Image");
+    locator.bindComponent(memoryMode, "MemoryMode");
+    locator.bindComponent(pixelFormat, "PixelFormat");
+    locator.bindComponent(data, "Data");
+    locator.bindComponent(size, "Size");
+    locator.bindComponent(footer, "Footer");
+    locator.bindComponent(footerSize, "FooterSize");
+    locator.bindComponent(pixelPitch, "PixelPitch");
+    locator.bindComponent(channelCount, "ChannelCount");
+    locator.bindComponent(channelOffset, "ChannelOffset");
+    locator.bindComponent(channelBitDepth, "ChannelBitDepth");
+    locator.bindComponent(linePitch, "LinePitch");
+    locator.bindComponent(channelDesc, "ChannelDesc");
+    locator.bindComponent(bytesPerPixel, "BytesPerPixel");
+    locator.bindComponent(offsetX, "OffsetX");
+    locator.bindComponent(offsetY, "OffsetY");
+    locator.bindComponent(width, "Width");
+    locator.bindComponent(widthTotal, "WidthTotal");
+    locator.bindComponent(height, "Height");
+    locator.bindComponent(heightTotal, "HeightTotal");
+    locator.bindComponent(bayerMosaicParity, "BayerMosaicParity");
+}
+
+void Request::scanChunks(ComponentIterator entry) {
+    for (; entry.isValid(); ++entry) {
+        const int type = entry.type();
+        if (type == ZK_CT_PROP_FLOAT) {
+            const std::string name = entry.name();
+            if (name == "ChunkTimerValue" || name == "ChunkTimer") {
+                m_data->chunkTimers.push_back(
+                    std::make_unique<EnumPropertyF<double>>(entry.handle()));
+            }
+        } else if (type == ZK_CT_PROP_INT64) {
+            const std::string name = entry.name();
+            if (name == "ChunkCounterValue" || name == "ChunkCounter") {
+                m_data->chunkCounters.push_back(
+                    std::make_unique<EnumPropertyI64<__int64>>(entry.handle()));
+            }
+        } else if ((type & ZK_CT_LIST) != 0) {
+            scanChunks(ComponentIterator(entry.handle()).firstChild());
+        }
+    }
+}
+
+} // namespace Tolvex::revavaz

@@ -1,0 +1,29 @@
+// A device's user-data area: its properties and a locator on the list of its entries.
+#pragma once
+
+#include "ComponentLocator.h"
+#include "EnumPropertyI.h"
+
+namespace Tolvex::revavaz {
+
+class UserData {
+public:
+    // Binds to the device's "UserData" list; a device without one leaves isAvailable false.
+    explicit UserData(zkHandle device);
+
+    bool isAvailable() const { return m_available; }
+    zkHandle deviceHandle() const { return m_device; }
+    // After binding, its search base is the list of user-data entries ("Entries").
+    const ComponentLocator& locator() const { return m_locator; }
+
+    EnumPropertyI<TUserDataReconnectBehaviour> reconnectBehaviour;
+    EnumPropertyI<int> memoryAvailable_bytes;
+    EnumPropertyI<int> memoryConsumed_bytes;
+
+private:
+    bool m_available = false;
+    zkHandle m_device;
+    ComponentLocator m_locator;
+};
+
+} // namespace Tolvex::revavaz
