@@ -32,6 +32,8 @@ Request::Request(Device* device, int requestNr)
     locator.bindComponent(IOStatesAtExposureStart, "IOStatesAtExposureStart");
     locator.bindComponent(IOStatesAtExposureEnd, "IOStatesAtExposureEnd");
 
+    // "ChunkData" sits beside "Info" in the entry; a request without it binds no chunks.
+    locator.bindSearchBase(entry);
     const zkHandle chunkData = locator.findComponent("ChunkData");
     if (chunkData != ZK_INVALID_HANDLE) {
         const ComponentLocator chunks(chunkData);
