@@ -1,0 +1,193 @@
+// The device-level objects of an open device: function interface and its requests, image
+// request control, statistics, and the image records requests share.
+#include "TestSupport.h"
+
+#include "devaccess/ComponentLocator.h"
+#include "devaccess/FunctionInterface.h"
+#include "devaccess/ImageRequestControl.h"
+#include "devaccess/Statistics.h"
+
+#include <vector>
+
+namespace devaccess_test {
+namespace {
+
+class RequestTest : public LibraryTest {
+protected:
+    Device& camera() { return device(kFullSerial); }
+    // Handle of `name` in the request list's entry "Entry <requestNr>".
+    zkHandle entryMember(const FunctionInterface& fi, int requestNr, const std::string& name) {
+        ComponentLocator locator(fi.requestList().handle());
+        locator.bindSearchBase(fi.requestList().handle(), "Entry " + std::to_string(requestNr));
+        return locator.findComponent(name);
+    }
+};
+
+TEST_F(RequestTest, FunctionInterfaceOpensTheDeviceAndMakesOneRequestPerEntry) {
+    ASSERT_FALSE(camera().isOpen());
+    const FunctionInterface fi(&camera());
+    EXPECT_TRUE(camera().isOpen());
+    EXPECT_EQ(fi.device(), &camera());
+    EXPECT_EQ(fi.requestCount().read(), 8);
+    EXPECT_EQ(fi.requestList().size(), 8u);
+    EXPECT_EQ(fi.requestList().name(), "Requests");
+    EXPECT_EQ(fi.imageRequestControlList().name(), "ImageRequestControls");
+    EXPECT_EQ(fi.settingList().name(), "Base");
+    ASSERT_EQ(fi.requestObjectCount(), 8u);
+    for (unsigned int i = 0; i < 8; ++i) {
+        EXPECT_EQ(fi.getRequest(i)->getNumber(), static_cast<int>(i));
+        EXPECT_EQ(fi.getRequest(i)->result.handle(),
+                  entryMember(fi, static_cast<int>(i), "Result"));
+    }
+    EXPECT_THROW(fi.getRequest(8), std::out_of_range);
+}
+
+TEST_F(RequestTest, RequestsFollowTheRequestListAsItShrinksAndGrows) {
+    FunctionInterface fi(&camera());
+    std::vector<Request*> kept;
+    for (unsigned int i = 0; i < 4; ++i) {
+        kept.push_back(fi.getRequest(i));
+    }
+
+    fi.requestCount().writeS("4");
+    fi.updateRequests();
+    ASSERT_EQ(fi.requestObjectCount(), 4u);
+    for (unsigned int i = 0; i < 4; ++i) {
+        EXPECT_EQ(fi.getRequest(i), kept[i]) << "request " << i << " is kept";
+    }
+
+    fi.requestCount().writeS("6");
+    fi.updateRequests();
+    ASSERT_EQ(fi.requestObjectCount(), 6u);
+    for (unsigned int i = 0; i < 4; ++i) {
+        EXPECT_EQ(fi.getRequest(i), kept[i]);
+    }
+    for (int i = 4; i < 6; ++i) {
+        const Request* added = fi.getRequest(static_cast<unsigned int>(i));
+        EXPECT_EQ(added->getNumber(), i);
+        EXPECT_EQ(added->result.handle(), entryMember(fi, i, "Result"));
+        EXPECT_EQ(added->state.handle(), entryMember(fi, i, "State"));
+    }
+
+    resetCounts();
+    fi.updateRequests();
+    EXPECT_EQ(calls(ZK_OP_getListSize), 1u);
+    EXPECT_EQ(allCalls(), 1u) << "an unchanged list costs one size query";
+}
+
+TEST_F(RequestTest, RequestsBindTheirEntrysMembers) {
+    const FunctionInterface fi(&camera());
+    const Request& request = *fi.getRequest(3);
+    const std::vector<std::pair<const char*, const ComponentAccess*>> members = {
+        {"Result", &request.result},   {"State", &request.state},
+        {"FrameID", &request.frameID}, {"ExposeTime_us", &request.exposeTime_us},
+        {"Gain_dB", &request.gain_dB}, {"PixelFormat", &request.pixelFormat},
+        {"Width", &request.width},     {"Height", &request.height},
+        {"Data", &request.data},       {"ChannelDesc", &request.channelDesc},
+    };
+    for (const auto& [name, member] : members) {
+        EXPECT_TRUE(member->isValid()) << name;
+        EXPECT_EQ(Component(member->handle()).name(), name);
+    }
+    EXPECT_EQ(request.infoIterator().handle(),
+              ComponentIterator(entryMember(fi, 3, "Info")).firstChild().handle());
+}
+
+class CountingFactory : public RequestFactory {
+public:
+    Request* create(Device* device, int requestNr) override {
+        numbers.push_back(requestNr);
+        return new Request(device, requestNr);
+    }
+    std::vector<int> numbers;
+};
+
+TEST_F(RequestTest, AFactoryMakesTheRequestsWhenGiven) {
+    CountingFactory factory;
+    FunctionInterface fi(&camera(), &factory);
+    EXPECT_EQ(factory.numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    fi.requestCount().writeS("9");
+    fi.updateRequests();
+    EXPECT_EQ(factory.numbers.back(), 8);
+}
+
+TEST_F(RequestTest, CopiesOfAFunctionInterfaceShareItsRequests) {
+    auto fi = std::make_unique<FunctionInterface>(&camera());
+    const FunctionInterface copy(*fi);
+    Request* request = copy.getRequest(0);
+    fi.reset();
+    EXPECT_EQ(copy.getRequest(0), request);
+    EXPECT_EQ(request->getNumber(), 0);
+}
+
+TEST_F(RequestTest, ImageRequestControlBindsItsListAndIdentifier) {
+    const ImageRequestControl base(&camera());
+    EXPECT_TRUE(camera().isOpen());
+    ASSERT_NE(base.searchBase(), ZK_INVALID_HANDLE);
+    EXPECT_EQ(Component(base.searchBase()).name(), "Base");
+    EXPECT_EQ(base.requestControlId(), base.searchBase() & 0xFFFF);
+    for (const ComponentAccess* member :
+         {static_cast<const ComponentAccess*>(&base.mode), &base.imageCount, &base.setting,
+          &base.resultQueue, &base.requestToUse}) {
+        EXPECT_TRUE(member->isValid());
+    }
+    EXPECT_TRUE(
+        throwsExactly<EDeviceManager>([&] { ImageRequestControl(&camera(), "Nope"); },
+                                      DEV_LIST_NOT_FOUND, "Couldn't find list 'Nope'(type: 2)",
+                                      origin("DeviceComponentLocator::bindSearchBaseList", 6324)));
+}
+
+TEST_F(RequestTest, StatisticsBindTheCountersAndTheResetMethod) {
+    const Statistics statistics(&camera());
+    EXPECT_EQ(Component(statistics.searchBase()).name(), "Statistics");
+    EXPECT_NO_THROW(Method(statistics.resetStatistics.handle()));
+    EXPECT_EQ(statistics.frameCount.read(), 0);
+    EXPECT_EQ(statistics.errorCount.read(), 0);
+    EXPECT_TRUE(statistics.framesPerSecond.isValid());
+    EXPECT_TRUE(statistics.captureTime_s.isValid());
+}
+
+TEST_F(RequestTest, DeviceLevelObjectsReportAFailedOpen) {
+    zkTestFailCall(ZK_OP_openDevice, 1, DEV_NOT_PRESENT);
+    EXPECT_TRUE(throwsExactly<EDeviceManager>([&] { Statistics{&camera()}; }, DEV_NOT_PRESENT,
+                                              "Open device failed", origin("Device::open", 5235)));
+}
+
+TEST_F(RequestTest, ImageRecordsGoBackWhenTheLastHolderLetsGo) {
+    resetCounts();
+    {
+        const ImageBufferHolder holder = ImageBufferHolder::createForRequest();
+        EXPECT_FALSE(holder.ownsMemory());
+        EXPECT_NE(holder.buffer(), nullptr);
+        ImageBufferHolder copy = holder;
+        EXPECT_EQ(holder.refCount(), 2);
+        copy = ImageBufferHolder();
+        EXPECT_EQ(holder.refCount(), 1);
+        EXPECT_EQ(calls(ZK_OP_releaseImageBuffer), 0u);
+    }
+    EXPECT_EQ(calls(ZK_OP_createImageBuffer), 1u);
+    EXPECT_EQ(calls(ZK_OP_releaseImageBuffer), 1u);
+    {
+        const ImageBufferHolder holder = ImageBufferHolder::createWithMemory(ZK_PF_MONO8, 8, 4);
+        EXPECT_TRUE(holder.ownsMemory());
+        ASSERT_NE(holder.buffer(), nullptr);
+        EXPECT_EQ(holder.buffer()->width, 8);
+    }
+    EXPECT_EQ(calls(ZK_OP_releaseImageBufferWithMemory), 1u);
+    EXPECT_EQ(calls(ZK_OP_releaseImageBuffer), 1u);
+}
+
+TEST_F(RequestTest, ARequestsImageRecordOutlivesTheRequestWhileShared) {
+    FunctionInterface fi(&camera());
+    const ImageBufferHolder shown = fi.getRequest(7)->imageBufferHolder();
+    EXPECT_EQ(shown.refCount(), 2);
+    resetCounts();
+    fi.requestCount().writeS("4");
+    fi.updateRequests();
+    EXPECT_EQ(shown.refCount(), 1);
+    EXPECT_EQ(calls(ZK_OP_releaseImageBuffer), 3u) << "requests 4 to 6 released theirs";
+    EXPECT_NE(shown.buffer(), nullptr);
+}
+
+} // namespace
+} // namespace devaccess_test
