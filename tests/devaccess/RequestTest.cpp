@@ -126,9 +126,9 @@ TEST_F(RequestTest, ImageRequestControlBindsItsListAndIdentifier) {
     ASSERT_NE(base.searchBase(), ZK_INVALID_HANDLE);
     EXPECT_EQ(Component(base.searchBase()).name(), "Base");
     EXPECT_EQ(base.requestControlId(), base.searchBase() & 0xFFFF);
-    for (const ComponentAccess* member :
-         {static_cast<const ComponentAccess*>(&base.mode), &base.imageCount, &base.setting,
-          &base.resultQueue, &base.requestToUse}) {
+    const std::vector<const ComponentAccess*> members = {
+        &base.mode, &base.imageCount, &base.setting, &base.resultQueue, &base.requestToUse};
+    for (const ComponentAccess* member : members) {
         EXPECT_TRUE(member->isValid());
     }
     EXPECT_TRUE(
