@@ -16,7 +16,7 @@ public:
         int root = orExpr();
         skipBlanks();
         if (error_.empty() && pos_ != text_.size()) {
-            fail("unexpected '" + std::string(1, text_[pos_]) + "'");
+            fail(unexpected(text_[pos_]));
         }
         if (!error_.empty()) {
             error = "expression '" + std::string(text_) + "': " + error_;
@@ -33,6 +33,12 @@ private:
         if (error_.empty()) {
             error_ = std::move(why);
         }
+    }
+    static std::string unexpected(char c) {
+        std::string why = "unexpected '";
+        why += c;
+        why += '\'';
+        return why;
     }
     void skipBlanks() {
         while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) {
@@ -117,7 +123,9 @@ private:
             pos_ = close + 1;
             Handle h = resolve_(path);
             if (h == -1) {
-                fail("'" + std::string(path) + "' is not a numeric property");
+                std::string why = "the path '";
+                why.append(path).append("' is not a numeric property");
+                fail(why);
             }
             out_.references_.push_back(h);
             return add(Node{Op::Reference, 0, h, -1, -1});
@@ -132,8 +140,7 @@ private:
         }
         double value = 0;
         if (pos_ == start || !parseDouble(text_.substr(start, pos_ - start), value)) {
-            fail(pos_ < text_.size() ? "unexpected '" + std::string(1, text_[start]) + "'"
-                                     : "operand missing at the end");
+            fail(pos_ < text_.size() ? unexpected(text_[start]) : std::string("operand missing at the end"));
             return -1;
         }
         return add(Node{Op::Number, value, -1, -1, -1});

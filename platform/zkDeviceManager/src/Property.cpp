@@ -520,12 +520,14 @@ namespace {
 
 std::string conversionSpec(const std::string& flags, int width, int precision,
                            std::string_view length, char conversion) {
-    std::string spec = "%" + flags;
+    std::string spec = "%";
+    spec += flags;
     if (width >= 0) {
         spec += std::to_string(width);
     }
     if (precision >= 0) {
-        spec += "." + std::to_string(precision);
+        spec += '.';
+        spec += std::to_string(precision);
     }
     spec += length;
     spec += conversion;

@@ -143,7 +143,10 @@ std::string valueText(zkHandle h) {
     if (count == 1) {
         return shortened(readText(h, 0));
     }
-    return shortened("[" + readAll(h) + "]");
+    std::string values = "[";
+    values += readAll(h);
+    values += ']';
+    return shortened(values);
 }
 
 void printComponent(zkHandle h, int depth) {
@@ -211,7 +214,10 @@ zkHandle componentAt(zkHandle device, const std::string& path) {
 std::string joined(char** first, char** last) {
     std::string out;
     for (char** a = first; a != last; ++a) {
-        out += (a == first ? "" : " ") + std::string(*a);
+        if (a != first) {
+            out += ' ';
+        }
+        out += *a;
     }
     return out;
 }
