@@ -15,10 +15,15 @@ template <typename T> using TranslationDictionary = std::vector<std::pair<std::s
 // Fetches `count` entries with `fetch(texts, bufferSize, values, count)`, one text buffer per
 // entry, starting at 8192 bytes and growing every buffer sixfold while the library answers
 // PH_INPUT_BUFFER_TOO_SMALL. Fills `dictionary` on success and returns the last result; the
-// buffers are freed in every case.
+// buffers are freed in every case. A property without dictionary has an empty one: the
+// library is not asked for zero entries, which it would refuse as an undefined dictionary.
 template <typename T, typename LibraryValue, typename Fetch>
 zkResult readTranslationDictionary(int count, Fetch fetch, TranslationDictionary<T>& dictionary) {
-    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (count <= 0) {
+        dictionary.clear();
+        return ZK_OK;
+    }
+    const auto n = static_cast<std::size_t>(count);
     std::vector<LibraryValue> values(n);
     std::vector<std::unique_ptr<char[]>> buffers(n);
     std::vector<char*> texts(n);

@@ -109,7 +109,11 @@ TEST_F(ComponentAccessTest, DictionaryBuffersGrowSixfoldUntilTheLongestTextFits)
 TEST_F(ComponentAccessTest, APropertyWithoutDictionaryHasAnEmptyOne) {
     const EnumPropertyI<int> gain(base("Gain"));
     EXPECT_FALSE(gain.hasDictionary());
+    resetCounts();
     EXPECT_TRUE(gain.getTranslationDict().empty());
+    EXPECT_EQ(calls(ZK_OP_getIntDictionary), 0u);
+    EXPECT_TRUE(EnumPropertyF<double>(base("Exposure")).getTranslationDict().empty());
+    EXPECT_TRUE(EnumPropertyI64<__int64>(base("Counter")).getTranslationDict().empty());
 }
 
 TEST_F(ComponentAccessTest, TypedWrappersCheckTheComponentType) {
@@ -169,6 +173,7 @@ TEST_F(ComponentAccessTest, TypedWrappersCheckTheComponentType) {
 TEST_F(ComponentAccessTest, FailuresCarryTheOriginOfTheirOperation) {
     const Property gain(base("Gain"));
     const EnumPropertyI<int> intGain(base("Gain"));
+    const EnumPropertyI<int> intDict(base("IntDict"));
     const EnumPropertyI<TDeviceState> state(device(kFullSerial).state);
     const EnumPropertyF<double> exposure(base("Exposure"));
     const EnumPropertyI64<__int64> int64Dict(base("Int64Dict"));
@@ -215,7 +220,7 @@ TEST_F(ComponentAccessTest, FailuresCarryTheOriginOfTheirOperation) {
         {ZK_OP_readInt, [&] { intGain.read(); }, origin("EnumPropertyI<int>::read", 3141)},
         {ZK_OP_readInt, [&] { state.read(); },
          origin("EnumPropertyI<enum Tolvex::revavaz::TDeviceState>::read", 3141)},
-        {ZK_OP_getIntDictionary, [&] { intGain.getTranslationDict(); },
+        {ZK_OP_getIntDictionary, [&] { intDict.getTranslationDict(); },
          origin("EnumPropertyI<int>::getTranslationDict", 3080)},
         {ZK_OP_readDouble, [&] { exposure.read(); }, origin("EnumPropertyF<double>::read", 2802)},
         {ZK_OP_getDoubleDictionary, [&] { doubleDict.getTranslationDict(); },
