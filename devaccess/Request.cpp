@@ -46,8 +46,8 @@ Request::Request(Device* device, int requestNr)
         chunks.bindComponent(chunkDynamicRangeMax, "ChunkDynamicRangeMax");
         chunks.bindComponent(chunkTimestamp, "ChunkTimestamp");
         chunks.bindComponent(chunkLineStatusAll, "ChunkLineStatusAll");
-        if (m_data->chunkTimers.empty() && m_data->chunkCounters.empty()) {
-            scanChunks(ComponentIterator(chunkData).firstChild());
+        if (m_data->chunks.timers.empty() && m_data->chunks.counters.empty()) {
+            scanChunkProperties(ComponentIterator(chunkData).firstChild(), m_data->chunks);
         }
     }
 
@@ -74,23 +74,22 @@ Request::Request(Device* device, int requestNr)
     locator.bindComponent(bayerMosaicParity, "BayerMosaicParity");
 }
 
-void Request::scanChunks(ComponentIterator entry) {
+void scanChunkProperties(ComponentIterator entry, ChunkProperties& chunks) {
     for (; entry.isValid(); ++entry) {
         const int type = entry.type();
         if (type == ZK_CT_PROP_FLOAT) {
             const std::string name = entry.name();
             if (name == "ChunkTimerValue" || name == "ChunkTimer") {
-                m_data->chunkTimers.push_back(
-                    std::make_unique<EnumPropertyF<double>>(entry.handle()));
+                chunks.timers.push_back(std::make_unique<EnumPropertyF<double>>(entry.handle()));
             }
         } else if (type == ZK_CT_PROP_INT64) {
             const std::string name = entry.name();
             if (name == "ChunkCounterValue" || name == "ChunkCounter") {
-                m_data->chunkCounters.push_back(
+                chunks.counters.push_back(
                     std::make_unique<EnumPropertyI64<__int64>>(entry.handle()));
             }
         } else if ((type & ZK_CT_LIST) != 0) {
-            scanChunks(ComponentIterator(entry.handle()).firstChild());
+            scanChunkProperties(ComponentIterator(entry.handle()).firstChild(), chunks);
         }
     }
 }

@@ -19,6 +19,17 @@ namespace Tolvex::revavaz {
 
 class Device;
 
+// The chunk timers ("ChunkTimerValue", "ChunkTimer": floating point) and counters
+// ("ChunkCounterValue", "ChunkCounter": 64-bit integers) of a request.
+struct ChunkProperties {
+    std::vector<std::unique_ptr<EnumPropertyF<double>>> timers;
+    std::vector<std::unique_ptr<EnumPropertyI64<__int64>>> counters;
+};
+
+// Adds the chunk timers and counters from `entry` on to `chunks`, descending into sub-lists.
+// A property with one of the names but another type is not collected.
+void scanChunkProperties(ComponentIterator entry, ChunkProperties& chunks);
+
 class Request {
 public:
     // Binds the members of the device's request entry "Entry <requestNr>".
@@ -33,14 +44,8 @@ public:
     const ImageBufferHolder& imageBufferHolder() const { return m_data->imageBuffer; }
     // First entry of the request's "Info" list.
     const ComponentIterator& infoIterator() const { return m_data->infoIterator; }
-    // Timer ("ChunkTimerValue", "ChunkTimer") and counter ("ChunkCounterValue",
-    // "ChunkCounter") properties found anywhere below "ChunkData".
-    const std::vector<std::unique_ptr<EnumPropertyF<double>>>& chunkTimers() const {
-        return m_data->chunkTimers;
-    }
-    const std::vector<std::unique_ptr<EnumPropertyI64<__int64>>>& chunkCounters() const {
-        return m_data->chunkCounters;
-    }
+    // The chunk timers and counters found anywhere below "ChunkData".
+    const ChunkProperties& chunks() const { return m_data->chunks; }
 
     EnumPropertyI<TRequestResult> result;
     EnumPropertyI<TRequestState> state;
@@ -98,11 +103,8 @@ private:
         ImageBufferHolder imageBuffer;
         Device* device;
         ComponentIterator infoIterator{};
-        std::vector<std::unique_ptr<EnumPropertyF<double>>> chunkTimers{};
-        std::vector<std::unique_ptr<EnumPropertyI64<__int64>>> chunkCounters{};
+        ChunkProperties chunks{};
     };
-    // Collects the chunk timers and counters from `entry` on, descending into sub-lists.
-    void scanChunks(ComponentIterator entry);
 
     SharedRecord<RequestData> m_data;
 };

@@ -321,8 +321,8 @@ TEST_F(ComponentAccessTest, WalkingListsVisitsEveryEntryInOrder) {
     EXPECT_EQ(names(settings),
               (std::vector<std::string>{"Gain", "Exposure", "Counter", "Label", "LongLabel",
                                         "IntDict", "LongIntDict", "VeryLongIntDict", "DoubleDict",
-                                        "Int64Dict", "Sum@iii", "Empty", "Outer"}));
-    EXPECT_EQ(ComponentList(settings).size(), 13u);
+                                        "Int64Dict", "Sum@iii", "Empty", "Outer", "Chunks"}));
+    EXPECT_EQ(ComponentList(settings).size(), 14u);
 }
 
 TEST_F(ComponentAccessTest, IsValidNeverThrows) {

@@ -93,6 +93,41 @@ TEST_F(RequestTest, RequestsBindTheirEntrysMembers) {
               ComponentIterator(entryMember(fi, 3, "Info")).firstChild().handle());
 }
 
+// The fixture's "Chunks" list holds each name once with the right type and once with a
+// wrong one, and a sub-list with more.
+TEST_F(RequestTest, TheChunkScanDescendsIntoSubListsAndFiltersByType) {
+    const zkHandle list = baseComponent(kFullSerial, "Chunks");
+    ChunkProperties chunks;
+    scanChunkProperties(ComponentIterator(list).firstChild(), chunks);
+    std::vector<double> timers;
+    for (const auto& timer : chunks.timers) {
+        timers.push_back(timer->read());
+    }
+    std::vector<std::string> counters;
+    for (const auto& counter : chunks.counters) {
+        counters.push_back(counter->name() + "=" + counter->readS());
+    }
+    EXPECT_EQ(timers, (std::vector<double>{0.5, 3.0}));
+    EXPECT_EQ(counters, (std::vector<std::string>{"ChunkCounterValue=7", "ChunkCounter=2"}));
+}
+
+TEST_F(RequestTest, ARequestBindsItsChunkDataAndScansItsChunks) {
+    const FunctionInterface fi(&camera());
+    const Request& request = *fi.getRequest(0);
+    const std::vector<const ComponentAccess*> members = {
+        &request.chunkOffsetX,         &request.chunkOffsetY,     &request.chunkWidth,
+        &request.chunkHeight,          &request.chunkPixelFormat, &request.chunkDynamicRangeMin,
+        &request.chunkDynamicRangeMax, &request.chunkTimestamp,   &request.chunkLineStatusAll,
+    };
+    for (const ComponentAccess* member : members) {
+        EXPECT_TRUE(member->isValid());
+    }
+    ASSERT_EQ(request.chunks().timers.size(), 1u);
+    EXPECT_EQ(request.chunks().timers[0]->name(), "ChunkTimerValue");
+    ASSERT_EQ(request.chunks().counters.size(), 1u);
+    EXPECT_EQ(request.chunks().counters[0]->name(), "ChunkCounterValue");
+}
+
 class CountingFactory : public RequestFactory {
 public:
     Request* create(Device* device, int requestNr) override {

@@ -36,6 +36,17 @@ const char* const kFullDevice = R"(<?xml version="1.0" encoding="UTF-8"?>
       <method name="Sum@iii" action="sum"/>
       <list name="Empty"/>
       <list name="Outer"><list name="Inner"><int name="Deep" value="3"/></list></list>
+      <list name="Chunks">
+        <int name="ChunkTimerValue" value="1"/>
+        <double name="ChunkTimer" value="0.5"/>
+        <int64 name="ChunkCounterValue" value="7"/>
+        <int64 name="ChunkCounterTotal" value="8"/>
+        <double name="ChunkCounter" value="9"/>
+        <list name="Sub">
+          <int64 name="ChunkCounter" value="2"/>
+          <double name="ChunkTimerValue" value="3"/>
+        </list>
+      </list>
     </list>
   </driver>
 </device>
