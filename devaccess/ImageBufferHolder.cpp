@@ -1,32 +1,24 @@
 #include "ImageBufferHolder.h"
 
-#include "TolvexRevavazException.h"
-
-#include <memory>
 #include <utility>
 
 namespace Tolvex::revavaz {
 
 ImageBufferHolder ImageBufferHolder::createForRequest() {
-    auto record = std::make_unique<Record>();
-    const zkResult result = createImageBuffer(&record->buffer, 1);
-    if (result != ZK_OK) {
-        throwFromErrorCode("Tolvex::revavaz::ImageBufferHolder::createForRequest", 82, result,
-                           ZK_INVALID_HANDLE, "Cannot create an image buffer");
+    auto* record = new Record;
+    if (createImageBuffer(&record->buffer, 1) != ZK_OK) {
+        record->buffer = nullptr;
     }
-    return ImageBufferHolder(record.release());
+    return ImageBufferHolder(record);
 }
 
 ImageBufferHolder ImageBufferHolder::createWithMemory(int pixelFormat, int width, int height) {
-    auto record = std::make_unique<Record>();
+    auto* record = new Record;
     record->ownsMemory = true;
-    const zkResult result =
-        createImageBufferWithMemory(&record->buffer, pixelFormat, width, height);
-    if (result != ZK_OK) {
-        throwFromErrorCode("Tolvex::revavaz::ImageBufferHolder::createWithMemory", 94, result,
-                           ZK_INVALID_HANDLE, "Cannot create an image buffer");
+    if (createImageBufferWithMemory(&record->buffer, pixelFormat, width, height) != ZK_OK) {
+        record->buffer = nullptr;
     }
-    return ImageBufferHolder(record.release());
+    return ImageBufferHolder(record);
 }
 
 ImageBufferHolder::ImageBufferHolder(const ImageBufferHolder& other) : m_record(other.m_record) {

@@ -14,9 +14,11 @@ public:
     // Refers to nothing.
     ImageBufferHolder() = default;
     // A record without image memory of its own (createImageBuffer); getRequestImageBuffer
-    // points it at a request's memory. Throws when the library cannot make it.
+    // points it at a request's memory. The holder has no record (buffer() is nullptr) when
+    // the library cannot make one.
     static ImageBufferHolder createForRequest();
-    // A record that owns image memory of the given zkPixelFormat and size.
+    // A record that owns image memory of the given zkPixelFormat and size; without record
+    // when the library cannot make one.
     static ImageBufferHolder createWithMemory(int pixelFormat, int width, int height);
 
     ImageBufferHolder(const ImageBufferHolder& other);
@@ -28,7 +30,7 @@ public:
     bool isNull() const { return m_record == nullptr; }
     // The image record, or nullptr.
     ImageBuffer* buffer() const { return m_record ? m_record->buffer : nullptr; }
-    // Where the library writes the record (getRequestImageBuffer); nullptr when null.
+    // Where the library keeps the record (getRequestImageBuffer); nullptr when null.
     ImageBuffer** slot() const { return m_record ? &m_record->buffer : nullptr; }
     bool ownsMemory() const { return m_record != nullptr && m_record->ownsMemory; }
     // Number of holders sharing the record; 0 when null.

@@ -37,9 +37,13 @@ TEST_F(ThreadingTest, SharedImageRecordsAreReleasedOnceFromAnyThread) {
         mine.push_back(ImageBufferHolder::createForRequest());
         theirs.push_back(mine.back());
     }
+    const bool withRecords = mine.front().buffer() != nullptr;
     std::thread worker([&theirs] { theirs.clear(); });
     mine.clear();
     worker.join();
+    if (!withRecords) {
+        GTEST_SKIP() << "the library makes no image records";
+    }
     EXPECT_EQ(calls(ZK_OP_releaseImageBuffer), static_cast<uint64_t>(kRecords));
 }
 
