@@ -5,7 +5,7 @@
 
 namespace Tolvex::revavaz {
 
-Device::Device(zkHandle device) : m_data(device), userData(device) {
+Device::Device(zkHandle device) : m_data(std::in_place, device), userData(device) {
     const ComponentLocator locator(device);
     locator.bindComponent(deviceClass, "DeviceClass");
     locator.bindComponent(family, "Family");

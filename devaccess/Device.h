@@ -21,8 +21,8 @@ private:
         zkHandle device;
         std::atomic<zkHandle> driver{ZK_INVALID_HANDLE};
     };
-    SharedRecord<DeviceData>
-        m_data; // first, so that the user data below binds on a complete record
+    // First member, so that it exists before the user data below binds.
+    SharedRecord<DeviceData> m_data;
 
 public:
     // Opens the device unless the library already has it open; idempotent.

@@ -7,7 +7,7 @@
 namespace Tolvex::revavaz {
 
 FunctionInterface::FunctionInterface(Device* device, RequestFactory* factory)
-    : m_data(device, factory) {
+    : m_data(std::in_place, device, factory) {
     device->open();
     DeviceComponentLocator locator;
     m_data->settingList = ComponentList(locator.bindSearchBaseList(device, ZK_DLT_SETTING));

@@ -6,7 +6,7 @@
 namespace Tolvex::revavaz {
 
 Request::Request(Device* device, int requestNr)
-    : m_data(requestNr, ImageBufferHolder::createForRequest(), device) {
+    : m_data(std::in_place, requestNr, ImageBufferHolder::createForRequest(), device) {
     DeviceComponentLocator locator;
     locator.bindSearchBaseList(device, ZK_DLT_REQUEST);
     const zkHandle entry =

@@ -2,17 +2,15 @@
 // reference count: the last holder destroys it. Copies are made on one thread at a time.
 #pragma once
 
-#include <type_traits>
 #include <utility>
 
 namespace Tolvex::revavaz {
 
 template <typename T> class SharedRecord {
 public:
-    // Makes a new record from the members' initial values; never a copy of another holder.
+    // Makes a new record from the members' initial values.
     template <typename... Args>
-    requires(!(std::is_same_v<std::remove_cvref_t<Args>, SharedRecord> ||
-               ...)) explicit SharedRecord(Args&&... args)
+    explicit SharedRecord(std::in_place_t, Args&&... args)
         : m_record(new Record{1, T{std::forward<Args>(args)...}}) {}
     SharedRecord(const SharedRecord& other) : m_record(other.m_record) { ++m_record->refCount; }
     SharedRecord& operator=(const SharedRecord& other) {
