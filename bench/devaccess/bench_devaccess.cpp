@@ -110,12 +110,18 @@ void BM_ChangedCounter(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangedCounter);
 
-// Prints, after the usual table, each wrapper's time per call against its raw call's.
+// Prints, after the usual table, each wrapper's CPU time per call against its raw call's (the
+// medians when the benchmarks run repeatedly).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
+                continue;
+            }
+            m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
