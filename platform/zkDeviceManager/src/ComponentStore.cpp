@@ -85,8 +85,8 @@ Handle ComponentStore::createMethod(std::uint32_t segment, Handle parent, std::s
                                     std::string signature, MethodAction action) {
     Handle h = create(segment, parent, std::move(name), ZK_CT_METHOD, 0);
     if (h != -1) {
-        at(h).method = std::make_unique<MethodData>(
-            MethodData{std::move(signature), std::move(action)});
+        at(h).method =
+            std::make_unique<MethodData>(MethodData{std::move(signature), std::move(action)});
     }
     return h;
 }

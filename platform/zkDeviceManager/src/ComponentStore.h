@@ -114,7 +114,9 @@ public:
 private:
     struct NameKeyHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     struct ChildKey {
         Handle parent;
@@ -129,7 +131,7 @@ private:
         std::size_t operator()(const ChildKey& k) const { return hash(k.parent, k.name); }
         std::size_t operator()(const ChildKeyView& k) const { return hash(k.parent, k.name); }
         static std::size_t hash(Handle parent, std::string_view name) {
-            return std::hash<std::string_view>{}(name) * 31 + static_cast<std::size_t>(parent);
+            return std::hash<std::string_view>{}(name)*31 + static_cast<std::size_t>(parent);
         }
     };
     struct ChildKeyEqual {

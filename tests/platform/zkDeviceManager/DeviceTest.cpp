@@ -31,7 +31,8 @@ TEST_F(DeviceTest, TheDeviceListGrowsAtRunTime) {
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(size(devices_), 3u);
     zkHandle device = ZK_INVALID_HANDLE;
-    EXPECT_EQ(zkTestAddDevice(fixtureWithSerial("A-1").c_str(), &device), DEV_DESCRIPTION_INVALID) << "serial taken";
+    EXPECT_EQ(zkTestAddDevice(fixtureWithSerial("A-1").c_str(), &device), DEV_DESCRIPTION_INVALID)
+        << "serial taken";
     EXPECT_EQ(device, ZK_INVALID_HANDLE);
 
     struct Case {
@@ -52,7 +53,8 @@ TEST_F(DeviceTest, TheDeviceListGrowsAtRunTime) {
     };
     for (const Case& c : cases) {
         zkHandle found = 777;
-        EXPECT_EQ(findDevice(&found, ZK_DEVICE_BY_SERIAL, c.pattern, c.index, c.wildcard), c.result) << c.pattern;
+        EXPECT_EQ(findDevice(&found, ZK_DEVICE_BY_SERIAL, c.pattern, c.index, c.wildcard), c.result)
+            << c.pattern;
         EXPECT_EQ(found, c.expected) << c.pattern;
     }
     EXPECT_EQ(findDevice(&device, 2, "*", 0, '*'), DEV_INVALID_PARAMETER);
@@ -120,23 +122,26 @@ TEST_F(DeviceTest, DriverListsAreFoundByTypeAndName) {
     };
     for (const Case& c : cases) {
         zkHandle list = 42;
-        EXPECT_EQ(findDriverList(driver, c.name, c.type, 0, &list), c.result) << c.type << " " << c.name;
+        EXPECT_EQ(findDriverList(driver, c.name, c.type, 0, &list), c.result)
+            << c.type << " " << c.name;
         if (c.listName == nullptr) {
             EXPECT_EQ(list, ZK_INVALID_HANDLE);
             continue;
         }
         EXPECT_EQ(name(list), c.listName);
         zkHandle parent = ZK_INVALID_HANDLE;
-        ASSERT_EQ(findComponent(ZK_ROOT_LIST, c.parentName, &parent, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+        ASSERT_EQ(findComponent(ZK_ROOT_LIST, c.parentName, &parent, ZK_SEARCH_BELOW, INT_MAX),
+                  ZK_OK);
         EXPECT_EQ(at(parent, c.listName), list);
     }
 
     zkHandle statistics = ZK_INVALID_HANDLE;
     ASSERT_EQ(findDriverList(driver, "", ZK_DLT_STATISTICS, 0, &statistics), ZK_OK);
-    for (const char* member : {"ResetStatistics@i", "CaptureTime_s", "ErrorCount", "AbortedRequestsCount",
-                               "TimedOutRequestsCount", "FramesPerSecond", "FrameCount", "ImageProcTime_s",
-                               "FormatConvertTime_s", "QueueTime_s", "LostImagesCount", "FramesIncompleteCount",
-                               "MissingDataAverage_pc", "RetransmitCount"}) {
+    for (const char* member :
+         {"ResetStatistics@i", "CaptureTime_s", "ErrorCount", "AbortedRequestsCount",
+          "TimedOutRequestsCount", "FramesPerSecond", "FrameCount", "ImageProcTime_s",
+          "FormatConvertTime_s", "QueueTime_s", "LostImagesCount", "FramesIncompleteCount",
+          "MissingDataAverage_pc", "RetransmitCount"}) {
         EXPECT_NE(at(statistics, member), ZK_INVALID_HANDLE) << member;
     }
 
@@ -166,20 +171,38 @@ TEST_F(BuiltinDeviceTest, TwoCamerasWithCompleteEntriesAndCategories) {
         zkHandle device = ZK_INVALID_HANDLE;
         ASSERT_EQ(findDevice(&device, ZK_DEVICE_BY_SERIAL, "*", i, '*'), ZK_OK);
         serials.push_back(text(at(device, "Serial")));
-        for (const char* member :
-             {"DeviceClass", "Family", "Product", "Capabilities", "Serial", "State", "DeviceID", "DeviceVersion",
-              "FirmwareVersion", "LoadSettings", "AutoLoadSettingOrder", "InterfaceLayout", "CustomDataDirectory",
-              "DefaultRequestCount", "ResultQueueCount", "AllowUnrecommendedFeatures",
-              "AcquisitionStartStopBehaviour", "HWUpdateResult", "DesiredAccess", "GrantedAccess",
-              "UserData/ReconnectBehaviour", "UserData/MemoryAvailable_bytes", "UserData/MemoryConsumed_bytes",
-              "UserData/Entries"}) {
+        for (const char* member : {"DeviceClass",
+                                   "Family",
+                                   "Product",
+                                   "Capabilities",
+                                   "Serial",
+                                   "State",
+                                   "DeviceID",
+                                   "DeviceVersion",
+                                   "FirmwareVersion",
+                                   "LoadSettings",
+                                   "AutoLoadSettingOrder",
+                                   "InterfaceLayout",
+                                   "CustomDataDirectory",
+                                   "DefaultRequestCount",
+                                   "ResultQueueCount",
+                                   "AllowUnrecommendedFeatures",
+                                   "AcquisitionStartStopBehaviour",
+                                   "HWUpdateResult",
+                                   "DesiredAccess",
+                                   "GrantedAccess",
+                                   "UserData/ReconnectBehaviour",
+                                   "UserData/MemoryAvailable_bytes",
+                                   "UserData/MemoryConsumed_bytes",
+                                   "UserData/Entries"}) {
             EXPECT_NE(at(device, member), ZK_INVALID_HANDLE) << member;
         }
         EXPECT_EQ(text(at(device, "State")), "Present");
         zkHandle driver = ZK_INVALID_HANDLE;
         ASSERT_EQ(openDevice(device, &driver), ZK_OK);
-        for (const char* category : {"Base", "CameraDescriptions", "IOSubSystem", "ImageMemoryManager", "Info",
-                                     "Requests", "Statistics", "System", "DeviceSpecificData"}) {
+        for (const char* category :
+             {"Base", "CameraDescriptions", "IOSubSystem", "ImageMemoryManager", "Info", "Requests",
+              "Statistics", "System", "DeviceSpecificData"}) {
             EXPECT_NE(at(driver, category), ZK_INVALID_HANDLE) << category;
         }
     }
