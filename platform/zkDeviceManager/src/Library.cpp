@@ -963,7 +963,7 @@ zkResult Library::callMethod(Handle h, const char* parameters, const char* delim
     // because it may add components (and so move the component this refers to).
     MethodAction action = c->method->action;
     bool returnsValue = signature[0] != 'v';
-    MethodCall call{*store_, h, arguments};
+    MethodCall call{*store_, arguments};
     r = action(call);
     if (r == ZK_OK) {
         *result = returnsValue ? call.result : 0;
