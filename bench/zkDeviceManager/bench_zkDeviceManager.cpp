@@ -52,7 +52,8 @@ struct Session {
         }
         xml += "</driver></device>";
         zkHandle device = ZK_INVALID_HANDLE;
-        if (zkTestAddDevice(xml.c_str(), &device) != ZK_OK || openDevice(device, &driver) != ZK_OK) {
+        if (zkTestAddDevice(xml.c_str(), &device) != ZK_OK ||
+            openDevice(device, &driver) != ZK_OK) {
             std::fprintf(stderr, "cannot build the benchmark device\n");
             std::exit(1);
         }
@@ -122,7 +123,8 @@ void BM_findComponent(benchmark::State& state) {
     std::size_t i = 0;
     zkHandle found = ZK_INVALID_HANDLE;
     for (auto _ : state) {
-        findComponent(s.driver, s.probes[i++ % s.probes.size()].c_str(), &found, ZK_SEARCH_BELOW, INT32_MAX);
+        findComponent(s.driver, s.probes[i++ % s.probes.size()].c_str(), &found, ZK_SEARCH_BELOW,
+                      INT32_MAX);
         benchmark::DoNotOptimize(found);
     }
 }
@@ -150,8 +152,8 @@ public:
             return;
         }
         double ratio = a->second / b->second;
-        std::printf("%-24s %7.1f ns = %4.2fx %-32s (goal <= %.0fx: %s)\n", name, a->second, ratio, baseline, goal,
-                    ratio <= goal ? "met" : "MISSED");
+        std::printf("%-24s %7.1f ns = %4.2fx %-32s (goal <= %.0fx: %s)\n", name, a->second, ratio,
+                    baseline, goal, ratio <= goal ? "met" : "MISSED");
     }
 
 private:

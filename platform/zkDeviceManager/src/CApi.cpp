@@ -53,7 +53,8 @@ ZKDM_API zkResult openDevice(zkHandle device, zkHandle* driver) {
 }
 
 ZKDM_API zkResult queryDriverHandle(zkHandle device, zkHandle* driver) {
-    return guarded(ZK_OP_queryDriverHandle, [&] { return lib().queryDriverHandle(device, driver); });
+    return guarded(ZK_OP_queryDriverHandle,
+                   [&] { return lib().queryDriverHandle(device, driver); });
 }
 
 ZKDM_API zkResult closeDevice(zkHandle driver, zkHandle device) {
@@ -147,9 +148,9 @@ ZKDM_API zkResult readString(zkHandle property, char* buffer, size_t* size, cons
                    [&] { return lib().readString(property, buffer, size, format, index); });
 }
 
-ZKDM_API zkResult readStringArray(zkHandle property, char* buffer, size_t* size,
-                                  const char* format, const char* delimiter, int32_t first,
-                                  int32_t last, int32_t mode) {
+ZKDM_API zkResult readStringArray(zkHandle property, char* buffer, size_t* size, const char* format,
+                                  const char* delimiter, int32_t first, int32_t last,
+                                  int32_t mode) {
     return guarded(ZK_OP_readStringArray, [&] {
         return lib().readStringArray(property, buffer, size, format, delimiter, first, last, mode);
     });
@@ -215,7 +216,8 @@ ZKDM_API zkResult resetRequestQueue(zkHandle driver, int32_t /*reserved0*/, int3
     return driverOnly(ZK_OP_resetRequestQueue, driver);
 }
 
-ZKDM_API zkResult getRequestImageBuffer(zkHandle driver, int32_t /*requestNr*/, ImageBuffer** /*slot*/) {
+ZKDM_API zkResult getRequestImageBuffer(zkHandle driver, int32_t /*requestNr*/,
+                                        ImageBuffer** /*slot*/) {
     return driverOnly(ZK_OP_getRequestImageBuffer, driver);
 }
 

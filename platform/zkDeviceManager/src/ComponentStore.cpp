@@ -85,8 +85,8 @@ Handle ComponentStore::createMethod(std::uint32_t segment, Handle parent, std::s
                                     std::string signature, MethodAction action) {
     Handle h = create(segment, parent, std::move(name), ZK_CT_METHOD, 0);
     if (h != -1) {
-        at(h).method = std::make_unique<MethodData>(
-            MethodData{std::move(signature), std::move(action)});
+        at(h).method =
+            std::make_unique<MethodData>(MethodData{std::move(signature), std::move(action)});
     }
     return h;
 }
@@ -241,14 +241,6 @@ Handle ComponentStore::resolvePath(Handle list, std::string_view path) const {
         current = part == ".." ? at(current).parent : findChild(current, part);
     }
     return current;
-}
-
-std::string ComponentStore::pathOf(Handle h) const {
-    std::string path;
-    for (Handle a = h; a != -1 && a != 0; a = at(a).parent) {
-        path = path.empty() ? at(a).name : at(a).name + "/" + path;
-    }
-    return path;
 }
 
 void ComponentStore::forEachBelow(Handle h, const std::function<void(Handle, Component&)>& visit,

@@ -22,7 +22,6 @@ class ComponentStore;
 // store, which the library holds locked for writing during the call.
 struct MethodCall {
     ComponentStore& store;
-    Handle method;
     std::span<const std::string> arguments;
     std::int32_t result = 0;
 };
@@ -58,8 +57,6 @@ struct Component {
     std::unique_ptr<MethodData> method;
 
     bool isList() const { return (type & ZK_CT_LIST) != 0; }
-    bool isProperty() const { return (type & ZK_CT_PROPERTY) != 0; }
-    bool isMethod() const { return (type & ZK_CT_METHOD) != 0; }
 };
 
 class ComponentStore {
@@ -104,7 +101,6 @@ public:
     Handle findChild(Handle list, std::string_view name) const;
     // Resolves "a/b/.." relative to `list`; -1 when a part does not exist.
     Handle resolvePath(Handle list, std::string_view path) const;
-    std::string pathOf(Handle h) const;
 
     // Calls `visit` for `h` and every component below it, in tree order; components that
     // are not alive only when `includeUnattached` is set.
@@ -114,7 +110,9 @@ public:
 private:
     struct NameKeyHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     struct ChildKey {
         Handle parent;
@@ -129,7 +127,7 @@ private:
         std::size_t operator()(const ChildKey& k) const { return hash(k.parent, k.name); }
         std::size_t operator()(const ChildKeyView& k) const { return hash(k.parent, k.name); }
         static std::size_t hash(Handle parent, std::string_view name) {
-            return std::hash<std::string_view>{}(name) * 31 + static_cast<std::size_t>(parent);
+            return std::hash<std::string_view>{}(name)*31 + static_cast<std::size_t>(parent);
         }
     };
     struct ChildKeyEqual {

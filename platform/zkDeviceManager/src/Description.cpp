@@ -11,18 +11,27 @@
 namespace zkdm {
 namespace {
 
-const std::array<std::string_view, 21> kStandardEntryMembers = {
-    "DeviceClass",        "Family",
-    "Product",            "Capabilities",
-    "Serial",             "State",
-    "DeviceID",           "DeviceVersion",
-    "FirmwareVersion",    "LoadSettings",
-    "AutoLoadSettingOrder", "InterfaceLayout",
-    "CustomDataDirectory", "DefaultRequestCount",
-    "ResultQueueCount",   "AllowUnrecommendedFeatures",
-    "AcquisitionStartStopBehaviour", "HWUpdateResult",
-    "DesiredAccess",      "GrantedAccess",
-    "UserData"};
+const std::array<std::string_view, 21> kStandardEntryMembers = {"DeviceClass",
+                                                                "Family",
+                                                                "Product",
+                                                                "Capabilities",
+                                                                "Serial",
+                                                                "State",
+                                                                "DeviceID",
+                                                                "DeviceVersion",
+                                                                "FirmwareVersion",
+                                                                "LoadSettings",
+                                                                "AutoLoadSettingOrder",
+                                                                "InterfaceLayout",
+                                                                "CustomDataDirectory",
+                                                                "DefaultRequestCount",
+                                                                "ResultQueueCount",
+                                                                "AllowUnrecommendedFeatures",
+                                                                "AcquisitionStartStopBehaviour",
+                                                                "HWUpdateResult",
+                                                                "DesiredAccess",
+                                                                "GrantedAccess",
+                                                                "UserData"};
 
 const std::array<std::string_view, 3> kGeneratedDriverLists = {"Requests", "ImageRequestControls",
                                                                "Statistics"};
@@ -39,18 +48,21 @@ public:
 
     int lineOf(const pugi::xml_node& node) const {
         auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
-        return 1 + static_cast<int>(std::count(xml_.begin(), xml_.begin() + static_cast<std::ptrdiff_t>(
-                                                                   std::min(offset, xml_.size())),
-                                               '\n'));
+        return 1 + static_cast<int>(std::count(
+                       xml_.begin(),
+                       xml_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, xml_.size())),
+                       '\n'));
     }
     [[noreturn]] void fail(const pugi::xml_node& node, std::string what) const {
         throw DescriptionError{lineOf(node), std::move(what)};
     }
 
-    void checkAttributes(const pugi::xml_node& node, std::initializer_list<std::string_view> known) const {
+    void checkAttributes(const pugi::xml_node& node,
+                         std::initializer_list<std::string_view> known) const {
         for (const pugi::xml_attribute& a : node.attributes()) {
             if (std::find(known.begin(), known.end(), std::string_view(a.name())) == known.end()) {
-                fail(node, "unknown attribute '" + std::string(a.name()) + "' of <" + node.name() + ">");
+                fail(node,
+                     "unknown attribute '" + std::string(a.name()) + "' of <" + node.name() + ">");
             }
         }
     }
@@ -63,18 +75,21 @@ public:
         }
         std::int64_t value = 0;
         if (!parseInteger(a.value(), value) || value < min || value > max) {
-            fail(node, std::string("attribute ") + name + "=\"" + a.value() + "\" must be an integer from " +
-                           std::to_string(min) + " to " + std::to_string(max));
+            fail(node, std::string("attribute ") + name + "=\"" + a.value() +
+                           "\" must be an integer from " + std::to_string(min) + " to " +
+                           std::to_string(max));
         }
         return static_cast<std::int32_t>(value);
     }
 
-    std::unique_ptr<DeviceDescription> device(const pugi::xml_node& root, const std::string& source) {
+    std::unique_ptr<DeviceDescription> device(const pugi::xml_node& root,
+                                              const std::string& source) {
         if (std::string_view(root.name()) != "device") {
             fail(root, "the root element must be <device>, not <" + std::string(root.name()) + ">");
         }
-        checkAttributes(root, {"serial", "product", "family", "deviceClass", "deviceId", "deviceVersion",
-                               "firmwareVersion", "state", "requestCount", "maxRequestCount"});
+        checkAttributes(root,
+                        {"serial", "product", "family", "deviceClass", "deviceId", "deviceVersion",
+                         "firmwareVersion", "state", "requestCount", "maxRequestCount"});
         auto d = std::make_unique<DeviceDescription>();
         d->source = source;
         d->serial = root.attribute("serial").value();
@@ -114,19 +129,22 @@ public:
                 checkAttributes(child, {"omit"});
                 d->omittedEntryMembers = words(child.attribute("omit").value());
                 for (const std::string& omitted : d->omittedEntryMembers) {
-                    if (std::find(kStandardEntryMembers.begin(), kStandardEntryMembers.end(), omitted) ==
-                        kStandardEntryMembers.end()) {
+                    if (std::find(kStandardEntryMembers.begin(), kStandardEntryMembers.end(),
+                                  omitted) == kStandardEntryMembers.end()) {
                         fail(child, "'" + omitted + "' is not a standard entry member");
                     }
                 }
                 listChildren(child, d->entryExtras);
                 for (const ComponentDescription& extra : d->entryExtras.children) {
-                    bool standard = std::find(kStandardEntryMembers.begin(), kStandardEntryMembers.end(),
-                                              extra.name) != kStandardEntryMembers.end();
-                    bool omitted = std::find(d->omittedEntryMembers.begin(), d->omittedEntryMembers.end(),
-                                             extra.name) != d->omittedEntryMembers.end();
+                    bool standard =
+                        std::find(kStandardEntryMembers.begin(), kStandardEntryMembers.end(),
+                                  extra.name) != kStandardEntryMembers.end();
+                    bool omitted =
+                        std::find(d->omittedEntryMembers.begin(), d->omittedEntryMembers.end(),
+                                  extra.name) != d->omittedEntryMembers.end();
                     if (standard && !omitted) {
-                        throw DescriptionError{extra.line, "'" + extra.name + "' is a standard entry member"};
+                        throw DescriptionError{extra.line,
+                                               "'" + extra.name + "' is a standard entry member"};
                     }
                 }
             } else if (name == "driver" && !seenDriver) {
@@ -134,9 +152,10 @@ public:
                 checkAttributes(child, {});
                 listChildren(child, d->driver);
                 for (const ComponentDescription& top : d->driver.children) {
-                    if (std::find(kGeneratedDriverLists.begin(), kGeneratedDriverLists.end(), top.name) !=
-                        kGeneratedDriverLists.end()) {
-                        throw DescriptionError{top.line, "'" + top.name + "' is made by the library"};
+                    if (std::find(kGeneratedDriverLists.begin(), kGeneratedDriverLists.end(),
+                                  top.name) != kGeneratedDriverLists.end()) {
+                        throw DescriptionError{top.line,
+                                               "'" + top.name + "' is made by the library"};
                     }
                     if (top.name == "System" && top.kind != ComponentDescription::Kind::List) {
                         throw DescriptionError{top.line, "'System' must be a list"};
@@ -200,8 +219,8 @@ private:
             fail(node, "<rule> needs a target");
         }
         const std::pair<const char*, RuleAttribute> attributes[] = {
-            {"min", RuleAttribute::Min},     {"max", RuleAttribute::Max},
-            {"step", RuleAttribute::Step},   {"value", RuleAttribute::Value},
+            {"min", RuleAttribute::Min},           {"max", RuleAttribute::Max},
+            {"step", RuleAttribute::Step},         {"value", RuleAttribute::Value},
             {"writable", RuleAttribute::Writable}, {"visible", RuleAttribute::Visible}};
         for (const auto& [name, attribute] : attributes) {
             if (pugi::xml_attribute a = node.attribute(name)) {
@@ -238,7 +257,8 @@ private:
         c.line = lineOf(node);
         c.name = node.attribute("name").value();
         c.documentation = node.attribute("doc").value();
-        if (c.name.empty() || c.name.find('/') != std::string::npos || c.name == "." || c.name == "..") {
+        if (c.name.empty() || c.name.find('/') != std::string::npos || c.name == "." ||
+            c.name == "..") {
             fail(node, "<" + std::string(element) + "> needs a name without '/'");
         }
         c.flags = flags(node);
@@ -249,8 +269,8 @@ private:
             listChildren(node, c);
         } else if (element == "method") {
             method(node, c);
-        } else if (element == "int" || element == "int64" || element == "double" || element == "string" ||
-                   element == "pointer") {
+        } else if (element == "int" || element == "int64" || element == "double" ||
+                   element == "string" || element == "pointer") {
             property(node, c);
         } else {
             fail(node, "unknown element <" + std::string(element) + ">");
@@ -259,8 +279,8 @@ private:
     }
 
     void method(const pugi::xml_node& node, ComponentDescription& c) const {
-        checkAttributes(node, {"name", "doc", "flags", "signature", "action", "result", "targets", "target",
-                               "code"});
+        checkAttributes(node, {"name", "doc", "flags", "signature", "action", "result", "targets",
+                               "target", "code"});
         c.kind = ComponentDescription::Kind::Method;
         std::size_t at = c.name.find('@');
         c.signature = node.attribute("signature")
@@ -268,7 +288,8 @@ private:
                           : (at == std::string::npos ? std::string() : c.name.substr(at + 1));
         if (c.signature.empty() || (c.signature[0] != 'v' && c.signature[0] != 'i') ||
             c.signature.find_first_not_of("ifsp", 1) != std::string::npos) {
-            fail(node, "method '" + c.name + "' has no valid signature (return type v or i, then i, f, s or p)");
+            fail(node, "method '" + c.name +
+                           "' has no valid signature (return type v or i, then i, f, s or p)");
         }
         c.action = node.attribute("action") ? node.attribute("action").value() : "none";
         std::size_t parameters = c.signature.size() - 1;
@@ -295,15 +316,18 @@ private:
         }
     }
 
-    std::optional<Number> numberAttribute(const pugi::xml_node& node, const char* name, ValueKind kind) const {
+    std::optional<Number> numberAttribute(const pugi::xml_node& node, const char* name,
+                                          ValueKind kind) const {
         pugi::xml_attribute a = node.attribute(name);
         if (!a) {
             return std::nullopt;
         }
         Number n;
-        bool ok = kind == ValueKind::Double ? parseDouble(a.value(), n.d) : parseInteger(a.value(), n.i);
+        bool ok =
+            kind == ValueKind::Double ? parseDouble(a.value(), n.d) : parseInteger(a.value(), n.i);
         if (!ok || (kind == ValueKind::Int32 && (n.i < INT32_MIN || n.i > INT32_MAX))) {
-            fail(node, std::string("attribute ") + name + "=\"" + a.value() + "\" is not a valid number");
+            fail(node,
+                 std::string("attribute ") + name + "=\"" + a.value() + "\" is not a valid number");
         }
         return n;
     }
@@ -328,7 +352,8 @@ private:
             for (const pugi::xml_node& child : node.children()) {
                 if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
                     text += child.value();
-                } else if (child.type() == pugi::node_element && std::string_view(child.name()) == "value") {
+                } else if (child.type() == pugi::node_element &&
+                           std::string_view(child.name()) == "value") {
                     values.emplace_back(child.text().get());
                 } else if (child.type() == pugi::node_element) {
                     fail(child, "unexpected <" + std::string(child.name()) + "> in <string>");
@@ -353,7 +378,8 @@ private:
             pad(node, values, count);
             data->setTexts(std::move(values));
         } else {
-            checkAttributes(node, {"name", "doc", "flags", "value", "count", "min", "max", "step", "format"});
+            checkAttributes(
+                node, {"name", "doc", "flags", "value", "count", "min", "max", "step", "format"});
             data->setConstant(ZK_VAL_MAX, numberAttribute(node, "max", kind));
             data->setConstant(ZK_VAL_MIN, numberAttribute(node, "min", kind));
             data->setConstant(ZK_VAL_STEP, numberAttribute(node, "step", kind));
@@ -366,7 +392,8 @@ private:
                     continue;
                 }
                 if (std::string_view(child.name()) != "choice" || kind == ValueKind::Pointer) {
-                    fail(child, "unexpected <" + std::string(child.name()) + "> in <" + std::string(element) + ">");
+                    fail(child, "unexpected <" + std::string(child.name()) + "> in <" +
+                                    std::string(element) + ">");
                 }
                 checkAttributes(child, {"text", "value"});
                 auto value = numberAttribute(child, "value", kind);
@@ -380,17 +407,19 @@ private:
             if (pugi::xml_attribute format = node.attribute("format")) {
                 UserFormat checked;
                 if (UserFormat::parse(format.value(), kind, checked) != ZK_OK) {
-                    fail(node, "format '" + std::string(format.value()) + "' does not fit a " + std::string(element));
+                    fail(node, "format '" + std::string(format.value()) + "' does not fit a " +
+                                   std::string(element));
                 }
                 data->setDisplayFormat(format.value());
             }
             std::string valueText = node.attribute("value").value();
             if (!node.attribute("value") && count != 0) {
                 valueText = !data->dictionary().empty() ? data->dictionary().front().text
-                            : data->constant(ZK_VAL_MIN) ? (kind == ValueKind::Double
-                                                                ? formatDouble(data->constant(ZK_VAL_MIN)->d)
-                                                                : std::to_string(data->constant(ZK_VAL_MIN)->i))
-                                                         : "0";
+                            : data->constant(ZK_VAL_MIN)
+                                ? (kind == ValueKind::Double
+                                       ? formatDouble(data->constant(ZK_VAL_MIN)->d)
+                                       : std::to_string(data->constant(ZK_VAL_MIN)->i))
+                                : "0";
             }
             if (!valueText.empty() || count != 0) {
                 zkResult r = data->write(valueText, 0, false);
@@ -414,7 +443,8 @@ private:
         c.property = std::move(data);
     }
 
-    template <typename T> void pad(const pugi::xml_node& node, std::vector<T>& values, std::int32_t count) const {
+    template <typename T>
+    void pad(const pugi::xml_node& node, std::vector<T>& values, std::int32_t count) const {
         if (count < 0) {
             return;
         }
@@ -427,7 +457,8 @@ private:
         }
     }
 
-    void resolveReferences(const ComponentDescription& list, std::vector<const ComponentDescription*> ancestors) {
+    void resolveReferences(const ComponentDescription& list,
+                           std::vector<const ComponentDescription*> ancestors) {
         ancestors.push_back(&list);
         for (const RuleDescription& r : list.rules) {
             const ComponentDescription* target = resolveDescriptionPath(ancestors, r.target);
@@ -435,18 +466,21 @@ private:
                 throw DescriptionError{r.line, "rule target '" + r.target + "' is not a property"};
             }
             for (const auto& [attribute, text] : r.expressions) {
-                bool numeric = attribute == RuleAttribute::Writable || attribute == RuleAttribute::Visible ||
-                               target->property->isNumeric();
-                if (!numeric || (attribute != RuleAttribute::Writable && attribute != RuleAttribute::Visible &&
-                                 target->property->kind() == ValueKind::Pointer)) {
+                bool numeric = attribute == RuleAttribute::Writable ||
+                               attribute == RuleAttribute::Visible || target->property->isNumeric();
+                if (!numeric ||
+                    (attribute != RuleAttribute::Writable && attribute != RuleAttribute::Visible &&
+                     target->property->kind() == ValueKind::Pointer)) {
                     throw DescriptionError{r.line, "rule target '" + r.target + "' is not numeric"};
                 }
                 Expression e;
                 std::string error;
                 auto resolve = [&](std::string_view path) -> Handle {
                     const ComponentDescription* p = resolveDescriptionPath(ancestors, path);
-                    bool usable = p && p->kind == ComponentDescription::Kind::Property && p->property->isNumeric() &&
-                                  p->property->kind() != ValueKind::Pointer && p->property->count() > 0;
+                    bool usable = p && p->kind == ComponentDescription::Kind::Property &&
+                                  p->property->isNumeric() &&
+                                  p->property->kind() != ValueKind::Pointer &&
+                                  p->property->count() > 0;
                     return usable ? 0 : -1;
                 };
                 if (!Expression::parse(text, resolve, e, error)) {
@@ -460,12 +494,15 @@ private:
             } else if (c.kind == ComponentDescription::Kind::Method) {
                 for (const std::string& path : c.targets) {
                     const ComponentDescription* t = resolveDescriptionPath(ancestors, path);
-                    bool fits = t && (t->kind == ComponentDescription::Kind::Property ||
-                                      (c.action == "restore" && t->kind == ComponentDescription::Kind::List));
+                    bool fits =
+                        t &&
+                        (t->kind == ComponentDescription::Kind::Property ||
+                         (c.action == "restore" && t->kind == ComponentDescription::Kind::List));
                     if (!fits) {
-                        throw DescriptionError{c.line, "method '" + c.name + "': target '" + path +
-                                                           "' is not a property" +
-                                                           (c.action == "restore" ? " or list" : "")};
+                        throw DescriptionError{c.line,
+                                               "method '" + c.name + "': target '" + path +
+                                                   "' is not a property" +
+                                                   (c.action == "restore" ? " or list" : "")};
                     }
                 }
             }
@@ -477,8 +514,8 @@ private:
 
 } // namespace
 
-const ComponentDescription* resolveDescriptionPath(std::vector<const ComponentDescription*> ancestors,
-                                                   std::string_view path) {
+const ComponentDescription*
+resolveDescriptionPath(std::vector<const ComponentDescription*> ancestors, std::string_view path) {
     while (!path.empty()) {
         std::size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
@@ -513,8 +550,10 @@ std::unique_ptr<DeviceDescription> parseDescription(std::string_view xml, const 
     pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
     Reader reader(xml);
     if (!parsed) {
-        std::size_t offset = std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0)), xml.size());
-        int line = 1 + static_cast<int>(std::count(xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        std::size_t offset = std::min(
+            static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0)), xml.size());
+        int line = 1 + static_cast<int>(std::count(
+                           xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
         error = source + ":" + std::to_string(line) + ": malformed XML: " + parsed.description();
         return nullptr;
     }

@@ -65,7 +65,7 @@ std::unique_ptr<DeviceDescription> parseDescription(std::string_view xml, const 
 // The path resolution rules and methods use: '/'-separated names relative to a list,
 // ".." for the list above. `ancestors` runs from the outermost list to the list that
 // holds the path. Returns nullptr when the path leads nowhere.
-const ComponentDescription* resolveDescriptionPath(std::vector<const ComponentDescription*> ancestors,
-                                                   std::string_view path);
+const ComponentDescription*
+resolveDescriptionPath(std::vector<const ComponentDescription*> ancestors, std::string_view path);
 
 } // namespace zkdm

@@ -8,7 +8,8 @@ struct CodeName {
     const char* name;
 };
 
-#define ZK_CODE(name) {name, #name}
+#define ZK_CODE(name)                                                                              \
+    { name, #name }
 constexpr CodeName kNames[] = {
     ZK_CODE(ZK_OK),
     ZK_CODE(PH_NOT_A_LIST),

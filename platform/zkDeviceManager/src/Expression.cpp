@@ -140,7 +140,8 @@ private:
         }
         double value = 0;
         if (pos_ == start || !parseDouble(text_.substr(start, pos_ - start), value)) {
-            fail(pos_ < text_.size() ? unexpected(text_[start]) : std::string("operand missing at the end"));
+            fail(pos_ < text_.size() ? unexpected(text_[start])
+                                     : std::string("operand missing at the end"));
             return -1;
         }
         return add(Node{Op::Number, value, -1, -1, -1});

@@ -25,7 +25,25 @@ public:
     const std::vector<Handle>& references() const { return references_; }
 
 private:
-    enum class Op { Number, Reference, Negate, Not, Add, Sub, Mul, Div, Mod, Eq, Ne, Lt, Le, Gt, Ge, And, Or };
+    enum class Op {
+        Number,
+        Reference,
+        Negate,
+        Not,
+        Add,
+        Sub,
+        Mul,
+        Div,
+        Mod,
+        Eq,
+        Ne,
+        Lt,
+        Le,
+        Gt,
+        Ge,
+        And,
+        Or
+    };
     struct Node {
         Op op;
         double number = 0;

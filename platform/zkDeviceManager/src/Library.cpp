@@ -131,7 +131,8 @@ zkResult Library::init(Handle* deviceList) {
     if (builtinsWanted()) {
         for (const BuiltinDescription& builtin : builtinDescriptions()) {
             std::string error;
-            auto d = parseDescription(builtin.xml, std::string("built-in ") + std::string(builtin.name), error);
+            auto d = parseDescription(builtin.xml,
+                                      std::string("built-in ") + std::string(builtin.name), error);
             if (d) {
                 found.push_back(std::move(d));
             } else {
@@ -197,12 +198,17 @@ void Library::reportDescriptionError(const std::string& message, bool toStderr) 
     if (toStderr) {
         std::fprintf(stderr, "zkDeviceManager: device description skipped: %s\n", message.c_str());
     }
+    // The list starts with one empty value (readers show a property's value 0), which the
+    // first message takes over.
     PropertyData& errors = *store_->raw(descriptionErrors_).property;
-    errors.storeText(errors.count(), message);
+    std::string first;
+    bool empty = errors.text(0, first) == ZK_OK && first.empty() && errors.count() == 1;
+    errors.storeText(empty ? 0 : errors.count(), message);
     store_->touch(descriptionErrors_);
 }
 
-zkResult Library::addDescribedDevice(std::shared_ptr<const DeviceDescription> description, Handle* device) {
+zkResult Library::addDescribedDevice(std::shared_ptr<const DeviceDescription> description,
+                                     Handle* device) {
     for (const auto& existing : devices_) {
         if (existing->serial() == description->serial) {
             reportDescriptionError(description->source + ": the serial " + description->serial +
@@ -217,7 +223,8 @@ zkResult Library::addDescribedDevice(std::shared_ptr<const DeviceDescription> de
     }
     std::uint32_t segment = store_->addSegment();
     std::string error;
-    auto created = VirtualDevice::create(std::move(description), *store_, segment, deviceList_, error);
+    auto created =
+        VirtualDevice::create(std::move(description), *store_, segment, deviceList_, error);
     deviceBySegment_.resize(segment + 1, nullptr);
     if (!created) {
         reportDescriptionError(error, true);
@@ -233,13 +240,16 @@ void Library::buildOptions() {
     TreeBuilder b(*store_, 0);
     Handle options = b.list(0, "voZeviri", "Options of the device-manager library.");
     b.text(options, "LibraryVersion", kLibraryVersion, 0, "The version of this library.");
-    b.integer(options, "BuiltinDevices", builtinsWanted() ? 1 : 0, 0,
-              "Whether the built-in virtual cameras are listed (ZKDM_BUILTIN_DEVICES=0 leaves them out).",
-              withChoices(intChoices({{"Off", 0}, {"On", 1}})));
+    b.integer(
+        options, "BuiltinDevices", builtinsWanted() ? 1 : 0, 0,
+        "Whether the built-in virtual cameras are listed (ZKDM_BUILTIN_DEVICES=0 leaves them out).",
+        withChoices(intChoices({{"Off", 0}, {"On", 1}})));
     b.text(options, "DeviceDescriptionDirectory", deviceDirectory(), 0,
            "The directory whose *.xml device descriptions are loaded (ZKDM_DEVICE_DIR).");
     auto errors = std::make_unique<PropertyData>(ValueKind::String);
-    descriptionErrors_ = store_->createProperty(0, options, "DescriptionErrors", std::move(errors), 0);
+    errors->setTexts({""});
+    descriptionErrors_ =
+        store_->createProperty(0, options, "DescriptionErrors", std::move(errors), 0);
     store_->raw(descriptionErrors_).documentation = "Why device descriptions were skipped.";
     b.method(options, "RescanDescriptions@i",
              "Loads the device directory again and lists the devices whose serials are new; "
@@ -335,8 +345,9 @@ zkResult Library::driverOf(Handle driver, Device*& device) const {
     if (!store_) {
         return DEV_LIBRARY_NOT_INITIALISED;
     }
-    device = driver < 0 || segmentOf(driver) >= deviceBySegment_.size() ? nullptr
-                                                                        : deviceBySegment_[segmentOf(driver)];
+    device = driver < 0 || segmentOf(driver) >= deviceBySegment_.size()
+                 ? nullptr
+                 : deviceBySegment_[segmentOf(driver)];
     if (device == nullptr) {
         return DEV_HANDLE_INVALID;
     }
@@ -407,7 +418,8 @@ zkResult Library::closeDevice(Handle driver, Handle device) {
     return ZK_OK;
 }
 
-zkResult Library::findDriverList(Handle driver, const char* name, std::int32_t type, Handle* list) const {
+zkResult Library::findDriverList(Handle driver, const char* name, std::int32_t type,
+                                 Handle* list) const {
     if (list == nullptr) {
         return PH_INVALID_INPUT_PARAMETER;
     }
@@ -681,9 +693,8 @@ zkResult Library::isDefault(Handle h, std::int32_t* out) const {
         return r;
     }
     bool all = true;
-    store_->forEachBelow(h, [&](Handle, Component& c) {
-        all = all && (!c.property || c.property->isDefault());
-    });
+    store_->forEachBelow(
+        h, [&](Handle, Component& c) { all = all && (!c.property || c.property->isDefault()); });
     *out = all ? 1 : 0;
     return ZK_OK;
 }
@@ -875,8 +886,9 @@ zkResult Library::dictionary(Handle h, char** texts, std::size_t bufferSize, T* 
     if (p == nullptr) {
         return r;
     }
-    bool typeFits = std::is_same_v<T, double> ? p->kind() == ValueKind::Double
-                                              : p->kind() == ValueKind::Int32 || p->kind() == ValueKind::Int64;
+    bool typeFits = std::is_same_v<T, double>
+                        ? p->kind() == ValueKind::Double
+                        : p->kind() == ValueKind::Int32 || p->kind() == ValueKind::Int64;
     if (!typeFits) {
         return PH_INVALID_VALUE_TYPE;
     }
@@ -915,7 +927,8 @@ template zkResult Library::dictionary<std::int32_t>(Handle, char**, std::size_t,
                                                     std::int32_t) const;
 template zkResult Library::dictionary<std::int64_t>(Handle, char**, std::size_t, std::int64_t*,
                                                     std::int32_t) const;
-template zkResult Library::dictionary<double>(Handle, char**, std::size_t, double*, std::int32_t) const;
+template zkResult Library::dictionary<double>(Handle, char**, std::size_t, double*,
+                                              std::int32_t) const;
 
 zkResult Library::callMethod(Handle h, const char* parameters, const char* delimiters,
                              std::int32_t* result) {
@@ -950,7 +963,7 @@ zkResult Library::callMethod(Handle h, const char* parameters, const char* delim
     // because it may add components (and so move the component this refers to).
     MethodAction action = c->method->action;
     bool returnsValue = signature[0] != 'v';
-    MethodCall call{*store_, h, arguments};
+    MethodCall call{*store_, arguments};
     r = action(call);
     if (r == ZK_OK) {
         *result = returnsValue ? call.result : 0;

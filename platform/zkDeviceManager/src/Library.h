@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ComponentStore.h"
-#include "Device.h"
 #include "Description.h"
+#include "Device.h"
 
 #include <memory>
 #include <shared_mutex>
@@ -79,7 +79,8 @@ private:
     // Loads the descriptions of the device directory (all, or those whose serial is new)
     // and appends their devices; returns how many were added.
     int loadDeviceDirectory(std::vector<std::unique_ptr<DeviceDescription>>& found);
-    zkResult addDescribedDevice(std::shared_ptr<const DeviceDescription> description, Handle* device);
+    zkResult addDescribedDevice(std::shared_ptr<const DeviceDescription> description,
+                                Handle* device);
     void reportDescriptionError(const std::string& message, bool toStderr);
 
     mutable std::shared_mutex mutex_;

@@ -75,7 +75,8 @@ bool parseInteger(std::string_view text, std::int64_t& out) {
     if (ec != std::errc() || end != text.data() + text.size()) {
         return false;
     }
-    constexpr auto maxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    constexpr auto maxPositive =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (negative) {
         if (magnitude > maxPositive + 1) {
             return false;
@@ -248,7 +249,8 @@ zkResult PropertyData::parseOne(std::string_view token, Number& out) const {
             return ZK_OK;
         }
     }
-    bool parsed = kind_ == ValueKind::Double ? parseDouble(token, out.d) : parseInteger(token, out.i);
+    bool parsed =
+        kind_ == ValueKind::Double ? parseDouble(token, out.d) : parseInteger(token, out.i);
     if (!parsed) {
         return PH_INVALID_VALUE;
     }
@@ -428,7 +430,8 @@ zkResult UserFormat::parse(std::string_view format, ValueKind kind, UserFormat& 
         if (out.conversion_ != 0) {
             return PH_INVALID_INPUT_PARAMETER;
         }
-        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos) {
+        while (i < format.size() &&
+               std::string_view("-+ #0").find(format[i]) != std::string_view::npos) {
             if (out.flags_.find(format[i]) == std::string::npos) {
                 out.flags_.push_back(format[i]);
             }
@@ -447,7 +450,8 @@ zkResult UserFormat::parse(std::string_view format, ValueKind kind, UserFormat& 
             }
         }
         // Length modifiers carry no meaning here: the library passes its own types.
-        while (i < format.size() && std::string_view("hlLjzt").find(format[i]) != std::string_view::npos) {
+        while (i < format.size() &&
+               std::string_view("hlLjzt").find(format[i]) != std::string_view::npos) {
             ++i;
         }
         if (i >= format.size()) {

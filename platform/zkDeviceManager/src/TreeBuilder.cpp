@@ -16,7 +16,8 @@ NumberSpec withChoices(std::vector<Choice> choices) {
     return spec;
 }
 
-NumberSpec withRange(std::optional<Number> min, std::optional<Number> max, std::optional<Number> step) {
+NumberSpec withRange(std::optional<Number> min, std::optional<Number> max,
+                     std::optional<Number> step) {
     NumberSpec spec;
     spec.min = min;
     spec.max = max;
@@ -119,8 +120,8 @@ Handle TreeBuilder::fromDescription(Handle parent, const ComponentDescription& d
         }
         break;
     case ComponentDescription::Kind::Property:
-        h = store_.createProperty(segment_, parent, d.name, std::make_unique<PropertyData>(*d.property),
-                                  d.flags);
+        h = store_.createProperty(segment_, parent, d.name,
+                                  std::make_unique<PropertyData>(*d.property), d.flags);
         break;
     case ComponentDescription::Kind::Method:
         h = store_.createMethod(segment_, parent, d.name, d.signature, {});

@@ -45,8 +45,8 @@ public:
                            const ActionFactory& actionFor);
 
 private:
-    Handle numeric(Handle parent, std::string name, ValueKind kind, Number value, std::int32_t flags,
-                   std::string documentation, NumberSpec spec);
+    Handle numeric(Handle parent, std::string name, ValueKind kind, Number value,
+                   std::int32_t flags, std::string documentation, NumberSpec spec);
 
     ComponentStore& store_;
     std::uint32_t segment_;

@@ -29,9 +29,9 @@ const std::vector<Choice> kAccessModes =
 
 } // namespace
 
-std::unique_ptr<VirtualDevice> VirtualDevice::create(std::shared_ptr<const DeviceDescription> description,
-                                                     ComponentStore& store, std::uint32_t segment,
-                                                     Handle deviceList, std::string& error) {
+std::unique_ptr<VirtualDevice>
+VirtualDevice::create(std::shared_ptr<const DeviceDescription> description, ComponentStore& store,
+                      std::uint32_t segment, Handle deviceList, std::string& error) {
     std::unique_ptr<VirtualDevice> device(new VirtualDevice(std::move(description), segment));
     if (!device->buildEntry(store, deviceList) || !device->buildDriverTree(store)) {
         error = device->description_->source + ": the device has more than " +
@@ -57,7 +57,8 @@ bool VirtualDevice::buildEntry(ComponentStore& store, Handle deviceList) {
     };
     add("DeviceClass", [&] {
         b.integer(entry_, "DeviceClass", d.deviceClass, RO, "The kind of device.",
-                  withChoices(intChoices({{"Unknown", 0}, {"Camera", 1}, {"FrameGrabber", 2}, {"IOController", 3}})));
+                  withChoices(intChoices(
+                      {{"Unknown", 0}, {"Camera", 1}, {"FrameGrabber", 2}, {"IOController", 3}})));
     });
     add("Family", [&] { b.text(entry_, "Family", d.family, RO, "The device family."); });
     add("Product", [&] { b.text(entry_, "Product", d.product, RO, "The product name."); });
@@ -67,19 +68,24 @@ bool VirtualDevice::buildEntry(ComponentStore& store, Handle deviceList) {
     });
     add("Serial", [&] { b.text(entry_, "Serial", d.serial, RO, "The serial number."); });
     add("State", [&] {
-        state_ = b.integer(entry_, "State", d.state, RO, "Whether the device is present.",
-                           withChoices(intChoices({{"Absent", 0}, {"Present", 1}, {"Unreachable", 2}})));
+        state_ =
+            b.integer(entry_, "State", d.state, RO, "Whether the device is present.",
+                      withChoices(intChoices({{"Absent", 0}, {"Present", 1}, {"Unreachable", 2}})));
     });
     add("DeviceID", [&] {
-        b.integer(entry_, "DeviceID", d.deviceId, RW, "A user-defined number that tells devices apart.",
+        b.integer(entry_, "DeviceID", d.deviceId, RW,
+                  "A user-defined number that tells devices apart.",
                   withRange(Number{0, 0}, Number{250, 0}, Number{1, 0}));
     });
-    add("DeviceVersion", [&] { b.text(entry_, "DeviceVersion", d.deviceVersion, RO, "Hardware version."); });
+    add("DeviceVersion",
+        [&] { b.text(entry_, "DeviceVersion", d.deviceVersion, RO, "Hardware version."); });
     add("FirmwareVersion", [&] {
-        b.integer(entry_, "FirmwareVersion", d.firmwareVersion, RO, "Firmware version.", withFormat("0x%x"));
+        b.integer(entry_, "FirmwareVersion", d.firmwareVersion, RO, "Firmware version.",
+                  withFormat("0x%x"));
     });
     add("LoadSettings", [&] {
-        b.integer(entry_, "LoadSettings", 0, RW, "Which stored setting the device loads when it opens.",
+        b.integer(entry_, "LoadSettings", 0, RW,
+                  "Which stored setting the device loads when it opens.",
                   withChoices(intChoices({{"Default", 0}, {"UserSpecified", 1}, {"NoLoad", 2}})));
     });
     add("AutoLoadSettingOrder", [&] {
@@ -94,9 +100,9 @@ bool VirtualDevice::buildEntry(ComponentStore& store, Handle deviceList) {
         b.text(entry_, "CustomDataDirectory", "", RW, "Where device-specific data is kept.");
     });
     add("DefaultRequestCount", [&] {
-        defaultRequestCount_ = b.integer(
-            entry_, "DefaultRequestCount", d.requestCount, RW, "The number of requests after opening.",
-            withRange(Number{1, 0}, Number{d.maxRequestCount, 0}));
+        defaultRequestCount_ = b.integer(entry_, "DefaultRequestCount", d.requestCount, RW,
+                                         "The number of requests after opening.",
+                                         withRange(Number{1, 0}, Number{d.maxRequestCount, 0}));
     });
     add("ResultQueueCount", [&] {
         b.integer(entry_, "ResultQueueCount", 1, RW, "The number of result queues.",
@@ -107,16 +113,19 @@ bool VirtualDevice::buildEntry(ComponentStore& store, Handle deviceList) {
                   withChoices(intChoices({{"False", 0}, {"True", 1}})));
     });
     add("AcquisitionStartStopBehaviour", [&] {
-        b.integer(entry_, "AcquisitionStartStopBehaviour", 0, RW, "Who starts and stops the acquisition.",
+        b.integer(entry_, "AcquisitionStartStopBehaviour", 0, RW,
+                  "Who starts and stops the acquisition.",
                   withChoices(intChoices({{"Default", 0}, {"User", 1}})));
     });
     add("HWUpdateResult", [&] {
         b.integer(entry_, "HWUpdateResult", 0, RO, "The outcome of the last firmware update.",
-                  withChoices(intChoices({{"NoUpdatePerformed", 0}, {"UpdateSuccessful", 1}, {"UpdateFailed", -1}})));
+                  withChoices(intChoices(
+                      {{"NoUpdatePerformed", 0}, {"UpdateSuccessful", 1}, {"UpdateFailed", -1}})));
     });
     add("DesiredAccess", [&] {
-        desiredAccess_ = b.integer(entry_, "DesiredAccess", 2, RW, "The access asked for when opening.",
-                                   withChoices(std::vector<Choice>(kAccessModes.begin() + 1, kAccessModes.end())));
+        desiredAccess_ = b.integer(
+            entry_, "DesiredAccess", 2, RW, "The access asked for when opening.",
+            withChoices(std::vector<Choice>(kAccessModes.begin() + 1, kAccessModes.end())));
     });
     add("GrantedAccess", [&] {
         grantedAccess_ = b.integer(entry_, "GrantedAccess", 0, RO, "The access granted while open.",
@@ -167,7 +176,8 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
 
     requestControls_ = b.list(driverRoot_, "ImageRequestControls", "How images are requested.");
     Handle control = b.list(requestControls_, "Base", "The default image request control.");
-    b.integer(control, "Mode", 0, RW, "How a request is used.", withChoices(intChoices({{"Snap", 0}})));
+    b.integer(control, "Mode", 0, RW, "How a request is used.",
+              withChoices(intChoices({{"Snap", 0}})));
     b.integer(control, "ImageCount", 0, RO, "Images requested through this control.");
     // "Setting" chooses among the setting lists; its values are their handles.
     std::vector<Choice> settings;
@@ -202,7 +212,8 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
            withFormat("%.2f"));
     b.integer(statistics_, "FrameCount", 0, RO, "Frames captured.");
     b.real(statistics_, "ImageProcTime_s", 0, RO, "Time spent processing an image.", seconds);
-    b.real(statistics_, "FormatConvertTime_s", 0, RO, "Time spent converting pixel formats.", seconds);
+    b.real(statistics_, "FormatConvertTime_s", 0, RO, "Time spent converting pixel formats.",
+           seconds);
     b.real(statistics_, "QueueTime_s", 0, RO, "Time a request waited in the queue.", seconds);
     b.integer(statistics_, "LostImagesCount", 0, RO, "Images lost for want of a request.");
     b.integer(statistics_, "FramesIncompleteCount", 0, RO, "Frames with missing data.");
@@ -227,17 +238,22 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
 bool VirtualDevice::buildRequestEntry(ComponentStore& store, int index) {
     TreeBuilder b(store, segment_);
     std::size_t before = store.raw(requests_).childCount;
-    Handle entry = b.list(requests_, "Entry " + std::to_string(index), "Request " + std::to_string(index) + ".");
+    Handle entry = b.list(requests_, "Entry " + std::to_string(index),
+                          "Request " + std::to_string(index) + ".");
     if (entry == -1) {
         return false;
     }
-    b.integer(entry, "Result", 0, RO, "The outcome of the request.",
-              withChoices(intChoices({{"OK", 0}, {"Aborted", 1}, {"Timeout", -1}, {"Error", -2}, {"DeviceRemoved", -3}})));
-    b.integer(entry, "State", 0, RO, "Where the request is.",
-              withChoices(intChoices({{"Idle", 0}, {"Waiting", 1}, {"Capturing", 2}, {"Ready", 3}})));
+    b.integer(
+        entry, "Result", 0, RO, "The outcome of the request.",
+        withChoices(intChoices(
+            {{"OK", 0}, {"Aborted", 1}, {"Timeout", -1}, {"Error", -2}, {"DeviceRemoved", -3}})));
+    b.integer(
+        entry, "State", 0, RO, "Where the request is.",
+        withChoices(intChoices({{"Idle", 0}, {"Waiting", 1}, {"Capturing", 2}, {"Ready", 3}})));
 
     Handle info = b.list(entry, "Info", "What the image was taken with.");
-    for (const char* name : {"FrameID", "FrameNr", "ExposeStart_us", "ExposeTime_us", "TransferDelay_us"}) {
+    for (const char* name :
+         {"FrameID", "FrameNr", "ExposeStart_us", "ExposeTime_us", "TransferDelay_us"}) {
         b.integer(info, name, 0, RO, "");
     }
     b.real(info, "Gain_dB", 0, RO, "", withFormat("%.2f"));
@@ -245,52 +261,54 @@ bool VirtualDevice::buildRequestEntry(ComponentStore& store, int index) {
     b.integer(info, "SettingUsed", 0, RO, "");
     b.real(info, "ImageAverage", 0, RO, "", withFormat("%.2f"));
     b.integer(info, "VideoChannel", 0, RO, "");
-    b.integer(info, "CameraOutputUsed", 0, RO, "", withChoices(intChoices({{"Auto", 0}, {"Mono", 1}, {"RGB", 2}})));
+    b.integer(info, "CameraOutputUsed", 0, RO, "",
+              withChoices(intChoices({{"Auto", 0}, {"Mono", 1}, {"RGB", 2}})));
     b.integer(info, "LineCounter", 0, RO, "");
     b.real(info, "MissingData_pc", 0, RO, "", withFormat("%.2f"));
     b.integer(info, "IOStatesAtExposureStart", 0, RO, "");
     b.integer(info, "IOStatesAtExposureEnd", 0, RO, "");
 
     Handle chunks = b.list(entry, "ChunkData", "Data the device sent with the image.");
-    for (const char* name : {"ChunkOffsetX", "ChunkOffsetY", "ChunkWidth", "ChunkHeight", "ChunkPixelFormat",
-                             "ChunkDynamicRangeMin", "ChunkDynamicRangeMax", "ChunkTimestamp",
-                             "ChunkLineStatusAll", "ChunkCounterValue"}) {
+    for (const char* name : {"ChunkOffsetX", "ChunkOffsetY", "ChunkWidth", "ChunkHeight",
+                             "ChunkPixelFormat", "ChunkDynamicRangeMin", "ChunkDynamicRangeMax",
+                             "ChunkTimestamp", "ChunkLineStatusAll", "ChunkCounterValue"}) {
         b.integer64(chunks, name, 0, RO, "");
     }
     Handle timers = b.list(chunks, "ChunkTimers", "Timer values sent with the image.");
     b.real(timers, "ChunkTimerValue", 0, RO, "");
 
     Handle image = b.list(entry, "Image", "The image buffer of the request.");
-    b.integer(image, "MemoryMode", 0, RO, "", withChoices(intChoices({{"Default", 0}, {"UserSupplied", 1}})));
+    b.integer(image, "MemoryMode", 0, RO, "",
+              withChoices(intChoices({{"Default", 0}, {"UserSupplied", 1}})));
     b.integer(image, "PixelFormat", 0, RO, "",
               withChoices(intChoices({{"Raw", 0},
-                           {"Mono8", 1},
-                           {"Mono16", 2},
-                           {"RGBx888Packed", 3},
-                           {"YUV422Packed", 4},
-                           {"RGB888Planar", 5},
-                           {"Mono10", 6},
-                           {"Mono12", 7},
-                           {"Mono14", 8},
-                           {"YUV422Planar", 12}})));
+                                      {"Mono8", 1},
+                                      {"Mono16", 2},
+                                      {"RGBx888Packed", 3},
+                                      {"YUV422Packed", 4},
+                                      {"RGB888Planar", 5},
+                                      {"Mono10", 6},
+                                      {"Mono12", 7},
+                                      {"Mono14", 8},
+                                      {"YUV422Planar", 12}})));
     b.pointer(image, "Data", RO, "");
     b.integer(image, "Size", 0, RO, "");
     b.pointer(image, "Footer", RO, "");
-    for (const char* name : {"FooterSize", "PixelPitch", "ChannelCount", "ChannelOffset", "ChannelBitDepth",
-                             "LinePitch"}) {
+    for (const char* name : {"FooterSize", "PixelPitch", "ChannelCount", "ChannelOffset",
+                             "ChannelBitDepth", "LinePitch"}) {
         b.integer(image, name, 0, RO, "");
     }
     b.text(image, "ChannelDesc", "", RO, "");
-    for (const char* name : {"BytesPerPixel", "OffsetX", "OffsetY", "Width", "WidthTotal", "Height",
-                             "HeightTotal"}) {
+    for (const char* name :
+         {"BytesPerPixel", "OffsetX", "OffsetY", "Width", "WidthTotal", "Height", "HeightTotal"}) {
         b.integer(image, name, 0, RO, "");
     }
     b.integer(image, "BayerMosaicParity", -1, RO, "",
               withChoices(intChoices({{"Undefined", -1},
-                           {"GreenFollowedByRed", 0},
-                           {"GreenFollowedByBlue", 1},
-                           {"RedFollowedByGreen", 2},
-                           {"BlueFollowedByGreen", 3}})));
+                                      {"GreenFollowedByRed", 0},
+                                      {"GreenFollowedByBlue", 1},
+                                      {"RedFollowedByGreen", 2},
+                                      {"BlueFollowedByGreen", 3}})));
     if (store.raw(requests_).childCount != before + 1) {
         return false;
     }
@@ -362,14 +380,17 @@ MethodAction VirtualDevice::actionFor(const ComponentDescription& method, Handle
     };
 }
 
-void VirtualDevice::collectRules(ComponentStore& store, Handle list, const ComponentDescription& description) {
+void VirtualDevice::collectRules(ComponentStore& store, Handle list,
+                                 const ComponentDescription& description) {
     for (const RuleDescription& r : description.rules) {
         Rule rule{store.resolvePath(list, r.target), {}};
         for (const auto& [attribute, text] : r.expressions) {
             Expression e;
             std::string error;
             // The description was checked when it was read, so every path resolves.
-            Expression::parse(text, [&](std::string_view path) { return store.resolvePath(list, path); }, e, error);
+            Expression::parse(
+                text, [&](std::string_view path) { return store.resolvePath(list, path); }, e,
+                error);
             rule.expressions.emplace_back(attribute, std::move(e));
         }
         std::size_t index = rules_.size();
@@ -428,7 +449,9 @@ zkResult VirtualDevice::open(ComponentStore& store) {
         true);
     std::int64_t wanted = defaultRequestCount_ != -1 ? intValue(store, defaultRequestCount_)
                                                      : description_->requestCount;
-    store.raw(requestCount_).property->store(0, Number{std::clamp<std::int64_t>(wanted, 1, description_->maxRequestCount), 0});
+    store.raw(requestCount_)
+        .property->store(
+            0, Number{std::clamp<std::int64_t>(wanted, 1, description_->maxRequestCount), 0});
     store.attach(0, driverRoot_);
     open_ = true;
     applyRequestCount(store);
@@ -455,8 +478,8 @@ void VirtualDevice::close(ComponentStore& store) {
 }
 
 void VirtualDevice::applyRequestCount(ComponentStore& store) {
-    auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(intValue(store, requestCount_), 1,
-                                                                     description_->maxRequestCount));
+    auto wanted = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(intValue(store, requestCount_), 1, description_->maxRequestCount));
     std::size_t current = store.raw(requests_).childCount;
     while (current > wanted) {
         store.detach(requestEntries_[--current]);
@@ -606,8 +629,8 @@ zkResult VirtualDevice::findDriverList(const ComponentStore& store, std::string_
     case ZK_DLT_SETTING:
     case ZK_DLT_INFO: {
         std::string_view wanted = !name.empty() ? name : (type == ZK_DLT_SETTING ? "Base" : "Info");
-        bool generated = wanted == "Requests" || wanted == "ImageRequestControls" || wanted == "Statistics" ||
-                         wanted == "System";
+        bool generated = wanted == "Requests" || wanted == "ImageRequestControls" ||
+                         wanted == "Statistics" || wanted == "System";
         Handle h = generated ? -1 : store.findChild(driverRoot_, wanted);
         list = h != -1 && store.raw(h).isList() ? h : -1;
         break;

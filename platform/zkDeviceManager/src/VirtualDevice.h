@@ -18,9 +18,9 @@ class VirtualDevice final : public Device {
 public:
     // Builds the device entry under `deviceList` and the (still closed) driver tree in
     // `segment`. Fails (returns nullptr) only when the segment cannot hold the tree.
-    static std::unique_ptr<VirtualDevice> create(std::shared_ptr<const DeviceDescription> description,
-                                                 ComponentStore& store, std::uint32_t segment,
-                                                 Handle deviceList, std::string& error);
+    static std::unique_ptr<VirtualDevice>
+    create(std::shared_ptr<const DeviceDescription> description, ComponentStore& store,
+           std::uint32_t segment, Handle deviceList, std::string& error);
 
     const std::string& serial() const override { return description_->serial; }
     Handle handle() const override { return entry_; }

@@ -163,8 +163,8 @@ void printComponent(zkHandle h, int depth) {
     } else {
         detail = valueText(h) + limitsText(h);
     }
-    std::printf("%-44s %-7s %-5s %s\n", (indent + name).c_str(), typeName(type), flagText(flags).c_str(),
-                detail.c_str());
+    std::printf("%-44s %-7s %-5s %s\n", (indent + name).c_str(), typeName(type),
+                flagText(flags).c_str(), detail.c_str());
     if ((type & ZK_CT_LIST) == 0) {
         return;
     }
@@ -178,7 +178,8 @@ void printComponent(zkHandle h, int depth) {
 
 zkHandle deviceBySerial(const std::string& serial) {
     zkHandle device = ZK_INVALID_HANDLE;
-    check(findDevice(&device, ZK_DEVICE_BY_SERIAL, serial.c_str(), 0, '\0'), "no device with serial " + serial);
+    check(findDevice(&device, ZK_DEVICE_BY_SERIAL, serial.c_str(), 0, '\0'),
+          "no device with serial " + serial);
     return device;
 }
 
@@ -242,8 +243,9 @@ int run(int argc, char** argv) {
             if (serialsOnly) {
                 std::printf("%s\n", member("Serial").c_str());
             } else {
-                std::printf("%-3u %-12s %-14s %-14s %s\n", i, member("Serial").c_str(), member("Product").c_str(),
-                            member("Family").c_str(), member("State").c_str());
+                std::printf("%-3u %-12s %-14s %-14s %s\n", i, member("Serial").c_str(),
+                            member("Product").c_str(), member("Family").c_str(),
+                            member("State").c_str());
             }
         }
         return 0;
@@ -275,7 +277,8 @@ int run(int argc, char** argv) {
         zkHandle h = componentAt(deviceBySerial(argv[2]), argv[3]);
         std::string arguments = joined(argv + 4, argv + argc);
         int32_t result = 0;
-        check(callMethod(h, arguments.c_str(), " ", &result), std::string("calling ") + argv[3] + " failed");
+        check(callMethod(h, arguments.c_str(), " ", &result),
+              std::string("calling ") + argv[3] + " failed");
         std::printf("%d\n", result);
         return 0;
     }
@@ -289,14 +292,16 @@ int main(int argc, char** argv) {
     zkHandle devices = ZK_INVALID_HANDLE;
     zkResult r = DMR_Init(&devices);
     if (r != ZK_OK) {
-        std::fprintf(stderr, "zkdmctl: the device manager did not start: %s (%d)\n", errorCodeToString(r), r);
+        std::fprintf(stderr, "zkdmctl: the device manager did not start: %s (%d)\n",
+                     errorCodeToString(r), r);
         return kExitFailure;
     }
     int status = kExitFailure;
     try {
         status = run(argc, argv);
     } catch (const Failure& f) {
-        std::fprintf(stderr, "zkdmctl: %s: %s (%d)\n", f.what.c_str(), errorCodeToString(f.code), f.code);
+        std::fprintf(stderr, "zkdmctl: %s: %s (%d)\n", f.what.c_str(), errorCodeToString(f.code),
+                     f.code);
     }
     closeLibrary();
     return status;

@@ -29,8 +29,8 @@ void walk(zkHandle list, std::atomic<int>& unexpected) {
             char buffer[64];
             size_t size = sizeof buffer;
             r = readString(child, buffer, &size, nullptr, 0);
-            unexpected += r != ZK_OK && r != PH_INPUT_BUFFER_TOO_SMALL && r != PH_COMPONENT_ID_INVALID &&
-                          r != PH_VALUE_INDEX_OUT_OF_BOUNDS;
+            unexpected += r != ZK_OK && r != PH_INPUT_BUFFER_TOO_SMALL &&
+                          r != PH_COMPONENT_ID_INVALID && r != PH_VALUE_INDEX_OUT_OF_BOUNDS;
         }
         if (getNextSibling(child, &child) != ZK_OK) {
             return;
@@ -65,15 +65,19 @@ TEST_F(ConcurrencyTest, ReadersAndWritersRunAtOnce) {
         while (writing) {
             int32_t value = -1;
             int32_t c = 0;
-            unexpected += readInt(gain, &value, 0) != ZK_OK || value % 5 != 0 || value < 0 || value > 255;
+            unexpected +=
+                readInt(gain, &value, 0) != ZK_OK || value % 5 != 0 || value < 0 || value > 255;
             unexpected += getChangedCounter(gain, &c) != ZK_OK || c < lastCounter;
             lastCounter = c;
             int32_t w = 0;
             int32_t max = 0;
-            unexpected += readInt(width, &w, 0) != ZK_OK || readInt(width, &max, ZK_VAL_MAX) != ZK_OK;
+            unexpected +=
+                readInt(width, &w, 0) != ZK_OK || readInt(width, &max, ZK_VAL_MAX) != ZK_OK;
             unexpected += max != 320 && max != 640;
             zkHandle found = ZK_INVALID_HANDLE;
-            unexpected += findComponent(driver, "Gain", &found, ZK_SEARCH_BELOW, INT_MAX) != ZK_OK || found != gain;
+            unexpected +=
+                findComponent(driver, "Gain", &found, ZK_SEARCH_BELOW, INT_MAX) != ZK_OK ||
+                found != gain;
         }
     });
     threads.emplace_back([&] {

@@ -31,7 +31,8 @@ TEST_F(DeviceTest, TheDeviceListGrowsAtRunTime) {
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(size(devices_), 3u);
     zkHandle device = ZK_INVALID_HANDLE;
-    EXPECT_EQ(zkTestAddDevice(fixtureWithSerial("A-1").c_str(), &device), DEV_DESCRIPTION_INVALID) << "serial taken";
+    EXPECT_EQ(zkTestAddDevice(fixtureWithSerial("A-1").c_str(), &device), DEV_DESCRIPTION_INVALID)
+        << "serial taken";
     EXPECT_EQ(device, ZK_INVALID_HANDLE);
 
     struct Case {
@@ -52,7 +53,8 @@ TEST_F(DeviceTest, TheDeviceListGrowsAtRunTime) {
     };
     for (const Case& c : cases) {
         zkHandle found = 777;
-        EXPECT_EQ(findDevice(&found, ZK_DEVICE_BY_SERIAL, c.pattern, c.index, c.wildcard), c.result) << c.pattern;
+        EXPECT_EQ(findDevice(&found, ZK_DEVICE_BY_SERIAL, c.pattern, c.index, c.wildcard), c.result)
+            << c.pattern;
         EXPECT_EQ(found, c.expected) << c.pattern;
     }
     EXPECT_EQ(findDevice(&device, 2, "*", 0, '*'), DEV_INVALID_PARAMETER);
@@ -120,23 +122,26 @@ TEST_F(DeviceTest, DriverListsAreFoundByTypeAndName) {
     };
     for (const Case& c : cases) {
         zkHandle list = 42;
-        EXPECT_EQ(findDriverList(driver, c.name, c.type, 0, &list), c.result) << c.type << " " << c.name;
+        EXPECT_EQ(findDriverList(driver, c.name, c.type, 0, &list), c.result)
+            << c.type << " " << c.name;
         if (c.listName == nullptr) {
             EXPECT_EQ(list, ZK_INVALID_HANDLE);
             continue;
         }
         EXPECT_EQ(name(list), c.listName);
         zkHandle parent = ZK_INVALID_HANDLE;
-        ASSERT_EQ(findComponent(ZK_ROOT_LIST, c.parentName, &parent, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+        ASSERT_EQ(findComponent(ZK_ROOT_LIST, c.parentName, &parent, ZK_SEARCH_BELOW, INT_MAX),
+                  ZK_OK);
         EXPECT_EQ(at(parent, c.listName), list);
     }
 
     zkHandle statistics = ZK_INVALID_HANDLE;
     ASSERT_EQ(findDriverList(driver, "", ZK_DLT_STATISTICS, 0, &statistics), ZK_OK);
-    for (const char* member : {"ResetStatistics@i", "CaptureTime_s", "ErrorCount", "AbortedRequestsCount",
-                               "TimedOutRequestsCount", "FramesPerSecond", "FrameCount", "ImageProcTime_s",
-                               "FormatConvertTime_s", "QueueTime_s", "LostImagesCount", "FramesIncompleteCount",
-                               "MissingDataAverage_pc", "RetransmitCount"}) {
+    for (const char* member :
+         {"ResetStatistics@i", "CaptureTime_s", "ErrorCount", "AbortedRequestsCount",
+          "TimedOutRequestsCount", "FramesPerSecond", "FrameCount", "ImageProcTime_s",
+          "FormatConvertTime_s", "QueueTime_s", "LostImagesCount", "FramesIncompleteCount",
+          "MissingDataAverage_pc", "RetransmitCount"}) {
         EXPECT_NE(at(statistics, member), ZK_INVALID_HANDLE) << member;
     }
 
@@ -166,20 +171,38 @@ TEST_F(BuiltinDeviceTest, TwoCamerasWithCompleteEntriesAndCategories) {
         zkHandle device = ZK_INVALID_HANDLE;
         ASSERT_EQ(findDevice(&device, ZK_DEVICE_BY_SERIAL, "*", i, '*'), ZK_OK);
         serials.push_back(text(at(device, "Serial")));
-        for (const char* member :
-             {"DeviceClass", "Family", "Product", "Capabilities", "Serial", "State", "DeviceID", "DeviceVersion",
-              "FirmwareVersion", "LoadSettings", "AutoLoadSettingOrder", "InterfaceLayout", "CustomDataDirectory",
-              "DefaultRequestCount", "ResultQueueCount", "AllowUnrecommendedFeatures",
-              "AcquisitionStartStopBehaviour", "HWUpdateResult", "DesiredAccess", "GrantedAccess",
-              "UserData/ReconnectBehaviour", "UserData/MemoryAvailable_bytes", "UserData/MemoryConsumed_bytes",
-              "UserData/Entries"}) {
+        for (const char* member : {"DeviceClass",
+                                   "Family",
+                                   "Product",
+                                   "Capabilities",
+                                   "Serial",
+                                   "State",
+                                   "DeviceID",
+                                   "DeviceVersion",
+                                   "FirmwareVersion",
+                                   "LoadSettings",
+                                   "AutoLoadSettingOrder",
+                                   "InterfaceLayout",
+                                   "CustomDataDirectory",
+                                   "DefaultRequestCount",
+                                   "ResultQueueCount",
+                                   "AllowUnrecommendedFeatures",
+                                   "AcquisitionStartStopBehaviour",
+                                   "HWUpdateResult",
+                                   "DesiredAccess",
+                                   "GrantedAccess",
+                                   "UserData/ReconnectBehaviour",
+                                   "UserData/MemoryAvailable_bytes",
+                                   "UserData/MemoryConsumed_bytes",
+                                   "UserData/Entries"}) {
             EXPECT_NE(at(device, member), ZK_INVALID_HANDLE) << member;
         }
         EXPECT_EQ(text(at(device, "State")), "Present");
         zkHandle driver = ZK_INVALID_HANDLE;
         ASSERT_EQ(openDevice(device, &driver), ZK_OK);
-        for (const char* category : {"Base", "CameraDescriptions", "IOSubSystem", "ImageMemoryManager", "Info",
-                                     "Requests", "Statistics", "System", "DeviceSpecificData"}) {
+        for (const char* category :
+             {"Base", "CameraDescriptions", "IOSubSystem", "ImageMemoryManager", "Info", "Requests",
+              "Statistics", "System", "DeviceSpecificData"}) {
             EXPECT_NE(at(driver, category), ZK_INVALID_HANDLE) << category;
         }
     }
@@ -200,6 +223,37 @@ TEST_F(BuiltinDeviceTest, BinningChangesTheWidthLimit) {
     ASSERT_EQ(readInt(width, &max, ZK_VAL_MAX), ZK_OK);
     EXPECT_EQ(max, 640);
     EXPECT_EQ(text(at(driver, "Base/Camera/ImageSize_bytes")), std::to_string(640 * 1024));
+}
+
+TEST_F(BuiltinDeviceTest, RulesSwitchWriteRightsAndVisibility) {
+    zkHandle device = ZK_INVALID_HANDLE;
+    zkHandle driver = ZK_INVALID_HANDLE;
+    ASSERT_EQ(findDevice(&device, ZK_DEVICE_BY_SERIAL, "VD000001", 0, '*'), ZK_OK);
+    ASSERT_EQ(openDevice(device, &driver), ZK_OK);
+    struct Case {
+        const char* written;
+        const char* value;
+        const char* target;
+        int32_t flag;
+        bool set;
+    } cases[] = {
+        {"Base/Camera/AutoExposeControl", "On", "Base/Camera/ExposeTime_us", ZK_CF_WRITE, false},
+        {"Base/Camera/AutoExposeControl", "Off", "Base/Camera/ExposeTime_us", ZK_CF_WRITE, true},
+        {"Base/Camera/TestImageMode", "Ramp", "Base/Camera/TestImageSpeed", ZK_CF_HIDDEN, true},
+        {"Base/Camera/TestImageMode", "MovingRamp", "Base/Camera/TestImageSpeed", ZK_CF_HIDDEN,
+         false},
+    };
+    for (const Case& c : cases) {
+        zkHandle target = at(driver, c.target);
+        int32_t attributes = attributeCounter(target);
+        ASSERT_EQ(writeString(at(driver, c.written), c.value, 0), ZK_OK) << c.written;
+        int32_t flags = 0;
+        ASSERT_EQ(getFlags(target, &flags), ZK_OK);
+        EXPECT_EQ((flags & c.flag) != 0, c.set) << c.written << " = " << c.value;
+        EXPECT_NE(attributeCounter(target), attributes) << c.written << " = " << c.value;
+    }
+    EXPECT_EQ(writeString(at(driver, "Base/Camera/AutoExposeControl"), "On", 0), ZK_OK);
+    EXPECT_EQ(writeString(at(driver, "Base/Camera/ExposeTime_us"), "500", 0), PH_NO_WRITE_RIGHTS);
 }
 
 } // namespace

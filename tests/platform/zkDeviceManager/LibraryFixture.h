@@ -67,9 +67,7 @@ protected:
         ASSERT_EQ(DMR_Init(&devices_), ZK_OK);
         zkTestReset();
     }
-    void TearDown() override {
-        closeLibrary();
-    }
+    void TearDown() override { closeLibrary(); }
 
     zkHandle addDevice(const char* xml = kFixtureXml) {
         zkHandle device = ZK_INVALID_HANDLE;
@@ -85,7 +83,8 @@ protected:
     static zkHandle at(zkHandle base, const std::string& path) {
         size_t slash = path.rfind('/');
         if (slash != std::string::npos) {
-            if (findComponent(base, path.substr(0, slash).c_str(), &base, ZK_SEARCH_BIND_LIST, 0) != ZK_OK) {
+            if (findComponent(base, path.substr(0, slash).c_str(), &base, ZK_SEARCH_BIND_LIST, 0) !=
+                ZK_OK) {
                 return ZK_INVALID_HANDLE;
             }
         }

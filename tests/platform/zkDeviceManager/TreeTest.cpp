@@ -82,15 +82,20 @@ TEST_F(TreeTest, ListsAreWalkedInOrderWithTypesAndFlags) {
     EXPECT_EQ(getFirstChild(at(base_, "Gain"), &h), PH_NOT_A_LIST);
 
     char* content = nullptr;
-    ASSERT_EQ(getStringParameter(at(base_, "Sub"), ZK_SP_LIST_CONTENT, &content, copyForTest, 0, 0), ZK_OK);
+    ASSERT_EQ(getStringParameter(at(base_, "Sub"), ZK_SP_LIST_CONTENT, &content, copyForTest, 0, 0),
+              ZK_OK);
     EXPECT_STREQ(content, "<color>rred") << "the colour tag is passed on";
     std::free(content);
-    ASSERT_EQ(getStringParameter(at(base_, "Sum@iif"), ZK_SP_METHOD_SIGNATURE, &content, copyForTest, 0, 0), ZK_OK);
+    ASSERT_EQ(getStringParameter(at(base_, "Sum@iif"), ZK_SP_METHOD_SIGNATURE, &content,
+                                 copyForTest, 0, 0),
+              ZK_OK);
     EXPECT_STREQ(content, "iif");
     std::free(content);
-    EXPECT_EQ(getStringParameter(at(base_, "Gain"), ZK_SP_METHOD_SIGNATURE, &content, copyForTest, 0, 0),
-              PH_NOT_A_METHOD);
-    EXPECT_EQ(getStringParameter(at(base_, "Gain"), ZK_SP_DOC, &content, copyForTest, 7, 0), PH_UNSUPPORTED_PARAMETER);
+    EXPECT_EQ(
+        getStringParameter(at(base_, "Gain"), ZK_SP_METHOD_SIGNATURE, &content, copyForTest, 0, 0),
+        PH_NOT_A_METHOD);
+    EXPECT_EQ(getStringParameter(at(base_, "Gain"), ZK_SP_DOC, &content, copyForTest, 7, 0),
+              PH_UNSUPPORTED_PARAMETER);
 }
 
 TEST_F(TreeTest, SearchFindsTheShallowestMatchWithinTheDepth) {
@@ -107,17 +112,24 @@ TEST_F(TreeTest, SearchFindsTheShallowestMatchWithinTheDepth) {
     } cases[] = {
         {"shallowest wins", driver_, "Gain", ZK_SEARCH_BELOW, INT_MAX, ZK_OK, at(base_, "Gain")},
         {"below a sub-list", sub, "Gain", ZK_SEARCH_BELOW, INT_MAX, ZK_OK, deeperGain},
-        {"depth 1 is the base's entries", sub, "Gain", ZK_SEARCH_BELOW, 1, ZK_OK, ZK_INVALID_HANDLE},
+        {"depth 1 is the base's entries", sub, "Gain", ZK_SEARCH_BELOW, 1, ZK_OK,
+         ZK_INVALID_HANDLE},
         {"depth 2 reaches one level down", sub, "Gain", ZK_SEARCH_BELOW, 2, ZK_OK, deeperGain},
         {"absent is no error", base_, "Nope", ZK_SEARCH_BELOW, INT_MAX, ZK_OK, ZK_INVALID_HANDLE},
-        {"not below the base", at(base_, "Sub/Deeper"), "Mode", ZK_SEARCH_BELOW, INT_MAX, ZK_OK, ZK_INVALID_HANDLE},
+        {"not below the base", at(base_, "Sub/Deeper"), "Mode", ZK_SEARCH_BELOW, INT_MAX, ZK_OK,
+         ZK_INVALID_HANDLE},
         {"options from the root", ZK_ROOT_LIST, "voZeviri", ZK_SEARCH_BELOW, INT_MAX, ZK_OK,
          at(ZK_ROOT_LIST, "voZeviri")},
-        {"the device entry from the root", ZK_ROOT_LIST, "FIX0001", ZK_SEARCH_BELOW, 2, ZK_OK, device_},
-        {"sub-list path", base_, "Sub/Deeper", ZK_SEARCH_BIND_LIST, 0, ZK_OK, at(base_, "Sub/Deeper")},
-        {"missing path", base_, "Sub/Nope", ZK_SEARCH_BIND_LIST, 0, PH_COMPONENT_NOT_FOUND, ZK_INVALID_HANDLE},
-        {"path to a property", base_, "Gain", ZK_SEARCH_BIND_LIST, 0, PH_NOT_A_LIST, ZK_INVALID_HANDLE},
-        {"base is no list", at(base_, "Gain"), "X", ZK_SEARCH_BELOW, 1, PH_NOT_A_LIST, ZK_INVALID_HANDLE},
+        {"the device entry from the root", ZK_ROOT_LIST, "FIX0001", ZK_SEARCH_BELOW, 2, ZK_OK,
+         device_},
+        {"sub-list path", base_, "Sub/Deeper", ZK_SEARCH_BIND_LIST, 0, ZK_OK,
+         at(base_, "Sub/Deeper")},
+        {"missing path", base_, "Sub/Nope", ZK_SEARCH_BIND_LIST, 0, PH_COMPONENT_NOT_FOUND,
+         ZK_INVALID_HANDLE},
+        {"path to a property", base_, "Gain", ZK_SEARCH_BIND_LIST, 0, PH_NOT_A_LIST,
+         ZK_INVALID_HANDLE},
+        {"base is no list", at(base_, "Gain"), "X", ZK_SEARCH_BELOW, 1, PH_NOT_A_LIST,
+         ZK_INVALID_HANDLE},
         {"unknown mode", base_, "Gain", 5, 1, PH_UNSUPPORTED_PARAMETER, ZK_INVALID_HANDLE},
     };
     for (const Case& c : cases) {
@@ -129,7 +141,8 @@ TEST_F(TreeTest, SearchFindsTheShallowestMatchWithinTheDepth) {
 
 TEST_F(TreeTest, AWriteMovesTheCountersOfEveryListAbove) {
     zkHandle gain = at(base_, "Sub/Deeper/Gain");
-    std::vector<zkHandle> above = {gain, at(base_, "Sub/Deeper"), at(base_, "Sub"), base_, driver_, ZK_ROOT_LIST};
+    std::vector<zkHandle> above = {
+        gain, at(base_, "Sub/Deeper"), at(base_, "Sub"), base_, driver_, ZK_ROOT_LIST};
     std::vector<zkHandle> beside = {at(base_, "Gain"), at(base_, "Sub/Empty"), device_, devices_};
     std::vector<int32_t> aboveBefore;
     std::vector<int32_t> besideBefore;
@@ -189,9 +202,10 @@ TEST_F(TreeTest, RequestCountResizesTheRequestList) {
     EXPECT_NE(counter(requests), listCounter);
     zkHandle entry5 = ZK_INVALID_HANDLE;
     ASSERT_EQ(findComponent(requests, "Entry 5", &entry5, ZK_SEARCH_BIND_LIST, 0), ZK_OK);
-    for (const char* member : {"Result", "State", "Info/FrameID", "Info/Gain_dB", "Info/TimeStamp_us",
-                               "ChunkData/ChunkWidth", "Image/PixelFormat", "Image/Data", "Image/LinePitch",
-                               "Image/ChannelDesc", "Image/BayerMosaicParity"}) {
+    for (const char* member :
+         {"Result", "State", "Info/FrameID", "Info/Gain_dB", "Info/TimeStamp_us",
+          "ChunkData/ChunkWidth", "Image/PixelFormat", "Image/Data", "Image/LinePitch",
+          "Image/ChannelDesc", "Image/BayerMosaicParity"}) {
         EXPECT_NE(at(entry5, member), ZK_INVALID_HANDLE) << member;
     }
 
@@ -199,7 +213,8 @@ TEST_F(TreeTest, RequestCountResizesTheRequestList) {
     EXPECT_EQ(size(requests), 2u);
     EXPECT_EQ(checkHandle(entry3, ZK_CHECK_EXISTENCE), PH_COMPONENT_ID_INVALID);
     int32_t max = 0;
-    ASSERT_EQ(readInt(at(driver_, "ImageRequestControls/Base/RequestToUse"), &max, ZK_VAL_MAX), ZK_OK);
+    ASSERT_EQ(readInt(at(driver_, "ImageRequestControls/Base/RequestToUse"), &max, ZK_VAL_MAX),
+              ZK_OK);
     EXPECT_EQ(max, 1) << "a request number beyond the list cannot be chosen";
 
     ASSERT_EQ(writeString(requestCount, "4", 0), ZK_OK);

@@ -20,10 +20,18 @@ TEST_F(ValueTextTest, ReadsEveryTypeAndConstantAsText) {
         int32_t index;
         const char* expected;
     } cases[] = {
-        {"Gain", 0, "10"},        {"Gain", ZK_VAL_MAX, "255"},  {"Gain", ZK_VAL_MIN, "0"},
-        {"Gain", ZK_VAL_STEP, "5"}, {"Mode", 0, "On"},          {"Big", 0, "Five G"},
-        {"Counter", 0, "9000000000"}, {"Exposure", 0, "1.5"},   {"Exposure", ZK_VAL_MIN, "0.5"},
-        {"Gamma", 0, "Linear"},   {"Label", 0, "hello"},        {"Fixed3", 2, "3"},
+        {"Gain", 0, "10"},
+        {"Gain", ZK_VAL_MAX, "255"},
+        {"Gain", ZK_VAL_MIN, "0"},
+        {"Gain", ZK_VAL_STEP, "5"},
+        {"Mode", 0, "On"},
+        {"Big", 0, "Five G"},
+        {"Counter", 0, "9000000000"},
+        {"Exposure", 0, "1.5"},
+        {"Exposure", ZK_VAL_MIN, "0.5"},
+        {"Gamma", 0, "Linear"},
+        {"Label", 0, "hello"},
+        {"Fixed3", 2, "3"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(at(base_, c.path), c.index), c.expected) << c.path << " at " << c.index;
@@ -31,11 +39,14 @@ TEST_F(ValueTextTest, ReadsEveryTypeAndConstantAsText) {
     // Constants that are not defined and indexes past the values are refused.
     size_t size = 64;
     char buffer[64];
-    EXPECT_EQ(readString(at(base_, "Exposure"), buffer, &size, nullptr, ZK_VAL_STEP), PH_VALUE_INDEX_OUT_OF_BOUNDS);
-    EXPECT_EQ(readString(at(base_, "Fixed3"), buffer, &size, nullptr, 3), PH_VALUE_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(readString(at(base_, "Exposure"), buffer, &size, nullptr, ZK_VAL_STEP),
+              PH_VALUE_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(readString(at(base_, "Fixed3"), buffer, &size, nullptr, 3),
+              PH_VALUE_INDEX_OUT_OF_BOUNDS);
     int32_t i = 0;
     double d = 0;
-    EXPECT_EQ(readInt(at(base_, "Big"), &i, 0), PH_INVALID_VALUE_TYPE) << "5000000000 does not fit 32 bits";
+    EXPECT_EQ(readInt(at(base_, "Big"), &i, 0), PH_INVALID_VALUE_TYPE)
+        << "5000000000 does not fit 32 bits";
     EXPECT_EQ(readInt(at(base_, "Big"), &i, 1), PH_VALUE_INDEX_OUT_OF_BOUNDS);
     EXPECT_EQ(readInt(at(base_, "Label"), &i, 0), PH_INVALID_VALUE_TYPE);
     EXPECT_EQ(readDouble(at(base_, "Gain"), &d, ZK_VAL_MAX), ZK_OK);
@@ -94,7 +105,8 @@ TEST_F(ValueTextTest, WritesParseEachTypeAndRefuseWithTheRightCode) {
         int32_t before = counter(h);
         EXPECT_EQ(writeString(h, c.written, c.index), c.result);
         EXPECT_EQ(all(h), c.valuesAfter);
-        EXPECT_EQ(counter(h) != before, c.result == ZK_OK) << "only a successful write moves the counter";
+        EXPECT_EQ(counter(h) != before, c.result == ZK_OK)
+            << "only a successful write moves the counter";
     }
     EXPECT_EQ(writeString(base_, "1", 0), PH_NOT_A_PROPERTY);
     EXPECT_EQ(writeString(at(base_, "Gain"), nullptr, 0), PH_INVALID_INPUT_PARAMETER);
@@ -146,9 +158,11 @@ TEST_F(ValueTextTest, CallerFormatsAreCheckedBeforeUse) {
     }
     char buffer[256];
     size_t size = sizeof buffer;
-    ASSERT_EQ(readStringArray(at(base_, "Fixed3"), buffer, &size, "<%d>", "", 1, INT_MAX, 0), ZK_OK);
+    ASSERT_EQ(readStringArray(at(base_, "Fixed3"), buffer, &size, "<%d>", "", 1, INT_MAX, 0),
+              ZK_OK);
     EXPECT_STREQ(buffer, "<2> <3>") << "no delimiter means one blank";
-    EXPECT_EQ(readStringArray(at(base_, "Fixed3"), buffer, &size, "%f", ",", 0, 2, 0), PH_INVALID_INPUT_PARAMETER);
+    EXPECT_EQ(readStringArray(at(base_, "Fixed3"), buffer, &size, "%f", ",", 0, 2, 0),
+              PH_INVALID_INPUT_PARAMETER);
 }
 
 TEST_F(ValueTextTest, TooSmallBuffersReportTheSizeNeeded) {
@@ -162,11 +176,13 @@ TEST_F(ValueTextTest, TooSmallBuffersReportTheSizeNeeded) {
     EXPECT_EQ(std::strlen(buffer.data()), 10000u);
 
     size = 5; // "1, 2, 3" needs 8 bytes
-    ASSERT_EQ(readStringArray(at(base_, "Fixed3"), buffer.data(), &size, nullptr, ", ", 0, INT_MAX, 0),
-              PH_INPUT_BUFFER_TOO_SMALL);
+    ASSERT_EQ(
+        readStringArray(at(base_, "Fixed3"), buffer.data(), &size, nullptr, ", ", 0, INT_MAX, 0),
+        PH_INPUT_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 8u);
     size = 0;
-    EXPECT_EQ(readString(longText, nullptr, &size, nullptr, 0), PH_INPUT_BUFFER_TOO_SMALL) << "a size query";
+    EXPECT_EQ(readString(longText, nullptr, &size, nullptr, 0), PH_INPUT_BUFFER_TOO_SMALL)
+        << "a size query";
     EXPECT_EQ(size, 10001u);
 
     // The copy callback always gets the whole text, however long.
@@ -177,9 +193,10 @@ TEST_F(ValueTextTest, TooSmallBuffersReportTheSizeNeeded) {
 
     // Dictionary texts: every buffer must hold the longest text, else nothing is written.
     std::string longChoice(9000, 'x');
-    std::string xml = std::string(R"(<device serial="DICT1" product="P"><driver><list name="Base">)") +
-                      R"(<int name="Choice" value="1" flags="writable"><choice text="short" value="1"/>)" +
-                      R"(<choice text=")" + longChoice + R"(" value="2"/></int></list></driver></device>)";
+    std::string xml =
+        std::string(R"(<device serial="DICT1" product="P"><driver><list name="Base">)") +
+        R"(<int name="Choice" value="1" flags="writable"><choice text="short" value="1"/>)" +
+        R"(<choice text=")" + longChoice + R"(" value="2"/></int></list></driver></device>)";
     zkHandle device = addDevice(xml.c_str());
     zkHandle driver = ZK_INVALID_HANDLE;
     ASSERT_EQ(openDevice(device, &driver), ZK_OK);
@@ -230,10 +247,8 @@ TEST_F(ValueTextTest, DictionariesComeInOrderWithTheirValueType) {
     } refusals[] = {
         {"Big", 0, 2, PH_INVALID_VALUE_TYPE},  // 5000000000 has no 32-bit form
         {"Mode", 2, 3, PH_INVALID_VALUE_TYPE}, // integers are no doubles
-        {"Gamma", 1, 2, PH_INVALID_VALUE_TYPE},
-        {"Gain", 0, 0, PH_TRANSLATION_TABLE_NOT_DEFINED},
-        {"Mode", 0, 2, PH_SIZE_MISMATCH},
-        {"Label", 0, 1, PH_INVALID_VALUE_TYPE},
+        {"Gamma", 1, 2, PH_INVALID_VALUE_TYPE}, {"Gain", 0, 0, PH_TRANSLATION_TABLE_NOT_DEFINED},
+        {"Mode", 0, 2, PH_SIZE_MISMATCH},       {"Label", 0, 1, PH_INVALID_VALUE_TYPE},
     };
     for (const Refusal& r : refusals) {
         zkHandle h = at(base_, r.path);
