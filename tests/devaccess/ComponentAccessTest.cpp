@@ -116,24 +116,31 @@ TEST_F(ComponentAccessTest, APropertyWithoutDictionaryHasAnEmptyOne) {
     EXPECT_TRUE(EnumPropertyI64<__int64>(base("Counter")).getTranslationDict().empty());
 }
 
-TEST_F(ComponentAccessTest, TypedWrappersCheckTheComponentType) {
+TEST_F(ComponentAccessTest, TypedWrappersAcceptTheirTypes) {
+    const std::pair<const char*, std::function<void(zkHandle)>> accepted[] = {
+        {"Gain", [](zkHandle h) { EnumPropertyI<int>{h}; }},
+        {"Counter", [](zkHandle h) { EnumPropertyI<int>{h}; }}, // 64-bit integers too
+        {"Exposure", [](zkHandle h) { EnumPropertyF<double>{h}; }},
+        {"Counter", [](zkHandle h) { EnumPropertyI64<__int64>{h}; }},
+        {"Label", [](zkHandle h) { PropertyS{h}; }},
+        {"Empty", [](zkHandle h) { ComponentList{h}; }},
+        {"Sum@iii", [](zkHandle h) { Method{h}; }},
+    };
+    for (const auto& [component, construct] : accepted) {
+        EXPECT_NO_THROW(construct(base(component))) << component;
+    }
+}
+
+TEST_F(ComponentAccessTest, TypedWrappersRefuseOtherTypes) {
     struct Case {
         const char* component;
         std::function<void(zkHandle)> construct;
-        std::type_index expectedClass; // of the failure; ComponentAccess for success
+        std::type_index expectedClass;
         int code;
         std::string message;
         std::string origin;
     };
-    const auto ok = std::type_index(typeid(ComponentAccess));
-    const Case cases[] = {
-        {"Gain", [](zkHandle h) { EnumPropertyI<int>{h}; }, ok, 0, "", ""},
-        {"Counter", [](zkHandle h) { EnumPropertyI<int>{h}; }, ok, 0, "", ""},
-        {"Exposure", [](zkHandle h) { EnumPropertyF<double>{h}; }, ok, 0, "", ""},
-        {"Counter", [](zkHandle h) { EnumPropertyI64<__int64>{h}; }, ok, 0, "", ""},
-        {"Label", [](zkHandle h) { PropertyS{h}; }, ok, 0, "", ""},
-        {"Empty", [](zkHandle h) { ComponentList{h}; }, ok, 0, "", ""},
-        {"Sum@iii", [](zkHandle h) { Method{h}; }, ok, 0, "", ""},
+    const Case refused[] = {
         {"Exposure", [](zkHandle h) { EnumPropertyI<int>{h}; }, typeid(EInvalidValueType), -2016,
          "Property Exposure does not support this value type",
          origin("EnumPropertyI<int>::EnumPropertyI", 3018)},
@@ -156,15 +163,11 @@ TEST_F(ComponentAccessTest, TypedWrappersCheckTheComponentType) {
          "Component Gain is not a method. Unable to perform function call operation",
          origin("Method::Method", 1998)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : refused) {
         const zkHandle handle = base(c.component);
-        if (c.expectedClass == ok) {
-            EXPECT_NO_THROW(c.construct(handle)) << c.component;
-        } else {
-            EXPECT_TRUE(throwsExactly([&] { c.construct(handle); }, c.expectedClass, c.code,
-                                      c.message, c.origin))
-                << c.component;
-        }
+        EXPECT_TRUE(throwsExactly([&] { c.construct(handle); }, c.expectedClass, c.code, c.message,
+                                  c.origin))
+            << c.component;
     }
 }
 
