@@ -114,8 +114,7 @@ void COptionTree::LayoutChildren() {
     RepaintGrid();
 }
 
-COptionTreeItem* COptionTree::AddItem(COptionTreeItem* item, COptionTreeItem* parent,
-                                      bool redraw) {
+COptionTreeItem* COptionTree::AddItem(COptionTreeItem* item, COptionTreeItem* parent, bool redraw) {
     if (!item || item->m_tree) {
         return nullptr;
     }
@@ -319,10 +318,9 @@ COptionTreeItem* COptionTree::ItemFromPoint(QPoint listPoint) {
     EnsureLayout();
     const int y = listPoint.y() + m_scrollPosition;
     // Rows are in content order and do not overlap, so their bottoms ascend.
-    const auto it = std::partition_point(m_shownRows.begin(), m_shownRows.end(),
-                                         [y](const COptionTreeItem* row) {
-                                             return row->m_location.y() + row->m_height <= y;
-                                         });
+    const auto it = std::partition_point(
+        m_shownRows.begin(), m_shownRows.end(),
+        [y](const COptionTreeItem* row) { return row->m_location.y() + row->m_height <= y; });
     if (it != m_shownRows.end() && (*it)->m_location.y() <= y) {
         return *it;
     }

@@ -12,19 +12,29 @@ COptionTreeItem::COptionTreeItem()
       m_valueTextColor(OptionTreeSysColor(SysColor::ButtonText)),
       m_categoryColor(OptionTreeSysColor(SysColor::ButtonFace)),
       m_labelTextColor(OptionTreeSysColor(SysColor::ButtonText)),
-      m_labelBackColor(OptionTreeSysColor(SysColor::Window)) {}
+      m_labelBackColor(OptionTreeSysColor(SysColor::Window)) {
+}
 
 COptionTreeItem::~COptionTreeItem() = default;
 
-void COptionTreeItem::DrawValue(QPainter&, const QRect&) {}
-void COptionTreeItem::OnActivate() {}
-void COptionTreeItem::OnLayoutChanged() {}
-void COptionTreeItem::OnRefresh() {}
-void COptionTreeItem::OnEndEdit() {}
-void COptionTreeItem::DestroyEditor() {}
-void COptionTreeItem::OnUnselected() {}
-void COptionTreeItem::OnSelected() {}
-void COptionTreeItem::OnExpandChanged(bool) {}
+void COptionTreeItem::DrawValue(QPainter&, const QRect&) {
+}
+void COptionTreeItem::OnActivate() {
+}
+void COptionTreeItem::OnLayoutChanged() {
+}
+void COptionTreeItem::OnRefresh() {
+}
+void COptionTreeItem::OnEndEdit() {
+}
+void COptionTreeItem::DestroyEditor() {
+}
+void COptionTreeItem::OnUnselected() {
+}
+void COptionTreeItem::OnSelected() {
+}
+void COptionTreeItem::OnExpandChanged(bool) {
+}
 
 void COptionTreeItem::SetLabel(const QString& label) {
     m_label = label;

@@ -192,8 +192,8 @@ void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const Q
         painter.setFont(font);
         painter.setPen(textColor);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fitted);
-        item.m_labelRect = QRect(textRect.left(), textRect.top(),
-                                 metrics.horizontalAdvance(fitted), metrics.height());
+        item.m_labelRect = QRect(textRect.left(), textRect.top(), metrics.horizontalAdvance(fitted),
+                                 metrics.height());
     }
     painter.restore();
 

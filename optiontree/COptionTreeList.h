@@ -27,8 +27,7 @@ public:
 
     // text unchanged when it fits into width with margin m, otherwise its longest prefix that
     // fits followed by "..." (at least the first character).
-    static QString FitText(const QFontMetrics& metrics, const QString& text, int width,
-                           int margin);
+    static QString FitText(const QFontMetrics& metrics, const QString& text, int width, int margin);
 
 protected:
     bool event(QEvent* event) override;
