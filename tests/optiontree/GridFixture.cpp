@@ -14,6 +14,11 @@ int RecordingTarget::OnOptionTreeNotify(int, const PGNOTIFY& notify) {
     return answer == answers.end() ? 0 : answer->second;
 }
 
+void PrintTo(const RecordingTarget::Record& record, std::ostream* out) {
+    *out << "{" << record.code << ", "
+         << (record.item ? record.item->GetLabel().toStdString() : std::string("none")) << "}";
+}
+
 int RecordingTarget::Count(int code) const {
     return int(std::count_if(records.begin(), records.end(),
                              [code](const Record& r) { return r.code == code; }));

@@ -28,6 +28,8 @@ public:
     std::vector<Record> Only(int code) const;
 };
 
+void PrintTo(const RecordingTarget::Record& record, std::ostream* out);
+
 // A shown, active grid (a top-level window, no description panel unless asked) whose
 // notifications are recorded.
 class GridTest : public ::testing::Test {
