@@ -374,7 +374,7 @@ void COptionTree::RecalcScrollRange() {
     // Keeping the position inside the range also when the content shrinks keeps the view
     // and the scroll bar in step.
     m_scrollPosition = std::clamp(m_scrollPosition, 0, std::max(0, total - page));
-    m_list.SetScrollBar(total, page, m_scrollPosition);
+    m_list.ScheduleScrollBarUpdate();
     MarkLayoutDirty();
     SetDivider(m_divider);
 }
@@ -406,9 +406,9 @@ void COptionTree::Scroll(ScrollRequest request, int thumbPosition) {
     // Clamped to the top last, so content shorter than the page never scrolls.
     position = std::max(std::min(position, total - page), 0);
     m_scrollPosition = position;
-    m_list.SetScrollBar(total, page, position);
+    m_list.UpdateScrollBar();
     MarkLayoutDirty();
-    m_list.viewport()->update();
+    m_list.Redraw();
 }
 
 void COptionTree::ScrollIntoView(COptionTreeItem* item) {
@@ -571,7 +571,7 @@ bool COptionTree::ToggleItem(COptionTreeItem& item) {
         item.Expand(!item.IsExpanded());
     }
     RecalcScrollRange();
-    m_list.viewport()->update();
+    m_list.Redraw();
     DropHiddenFocus();
     return true;
 }
@@ -595,7 +595,7 @@ void COptionTree::ToggleFocusedItem(int state) {
         }
     }
     RecalcScrollRange();
-    m_list.viewport()->update();
+    m_list.Redraw();
     DropHiddenFocus();
 }
 
@@ -606,15 +606,15 @@ void COptionTree::DropHiddenFocus() {
     m_focused->Select(false);
     SetFocusedItem(nullptr);
     SendNotify(PGN_SELCHANGED, nullptr);
-    m_list.viewport()->update();
+    m_list.Redraw();
 }
 
 void COptionTree::RepaintGrid() {
     if (!m_created) {
         return;
     }
-    m_list.viewport()->update();
-    m_info.update();
+    m_list.Redraw();
+    m_info.Redraw();
 }
 
 const QFont& COptionTree::GetNormalFont() {

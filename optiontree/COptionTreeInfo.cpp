@@ -32,7 +32,15 @@ QString COptionTreeInfo::GetDescription() const {
     return {};
 }
 
+void COptionTreeInfo::Redraw() {
+    if (!m_redrawPending && isVisible() && updatesEnabled()) {
+        m_redrawPending = true;
+        update();
+    }
+}
+
 void COptionTreeInfo::paintEvent(QPaintEvent*) {
+    m_redrawPending = false;
     QPainter painter(this);
     const QRect client = rect();
     painter.fillRect(client, OptionTreeSysColor(SysColor::ButtonFace));

@@ -14,10 +14,13 @@ public:
     // What the panel shows now: the title and the description.
     QString GetTitle() const;
     QString GetDescription() const;
+    // Asks for a paint; requests before that paint cost nothing more.
+    void Redraw();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     COptionTree& m_tree;
+    bool m_redrawPending = false;
 };

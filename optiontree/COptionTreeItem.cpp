@@ -3,16 +3,18 @@
 #include "COptionTree.h"
 #include "OptionTreeColors.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QWidget>
 
-COptionTreeItem::COptionTreeItem()
-    : m_valueBackColor(OptionTreeSysColor(SysColor::Window)),
-      m_valueTextColor(OptionTreeSysColor(SysColor::ButtonText)),
-      m_categoryColor(OptionTreeSysColor(SysColor::ButtonFace)),
-      m_labelTextColor(OptionTreeSysColor(SysColor::ButtonText)),
-      m_labelBackColor(OptionTreeSysColor(SysColor::Window)) {
+COptionTreeItem::COptionTreeItem() {
+    const QPalette palette = QGuiApplication::palette();
+    m_valueBackColor = OptionTreeSysColor(palette, SysColor::Window);
+    m_valueTextColor = OptionTreeSysColor(palette, SysColor::ButtonText);
+    m_categoryColor = OptionTreeSysColor(palette, SysColor::ButtonFace);
+    m_labelTextColor = m_valueTextColor;
+    m_labelBackColor = m_valueBackColor;
 }
 
 COptionTreeItem::~COptionTreeItem() = default;
@@ -44,7 +46,7 @@ void COptionTreeItem::SetLabel(const QString& label) {
 void COptionTreeItem::SetInfoText(const QString& text) {
     m_infoText = text;
     if (m_tree && m_tree->GetFocusedItem() == this) {
-        m_tree->GetInfo().update();
+        m_tree->GetInfo().Redraw();
     }
 }
 
@@ -207,7 +209,7 @@ void COptionTreeItem::MarkLayoutDirty() const {
     if (m_tree) {
         m_tree->MarkLayoutDirty();
         if (m_tree->IsCreated()) {
-            m_tree->GetList().viewport()->update();
+            m_tree->GetList().Redraw();
         }
     }
 }

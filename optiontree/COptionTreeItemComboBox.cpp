@@ -38,7 +38,8 @@ void COptionTreeItemComboBox::HideEditor() {
 }
 
 void COptionTreeItemComboBox::DrawValue(QPainter& painter, const QRect& valueRect) {
-    if (m_inEdit || !GetTree() || !m_windowCreated) {
+    // An open list shows the value itself; a hidden one whose edit is still winding up does not.
+    if ((m_inEdit && !isHidden()) || !GetTree() || !m_windowCreated) {
         return;
     }
     PlaceOnValueRect();

@@ -61,7 +61,7 @@ void COptionTreeItemEdit::setText(const QString& text) {
         m_line->setText(text);
     }
     if (GetTree() && GetTree()->IsCreated() && !m_inEdit) {
-        GetTree()->GetList().viewport()->update();
+        GetTree()->GetList().Redraw();
     }
 }
 
@@ -90,7 +90,8 @@ void COptionTreeItemEdit::HideEditor() {
 }
 
 void COptionTreeItemEdit::DrawValue(QPainter& painter, const QRect& valueRect) {
-    if (m_inEdit || !GetTree() || !m_windowCreated) {
+    // An open field shows the value itself; a hidden one whose edit is still winding up does not.
+    if ((m_inEdit && !isHidden()) || !GetTree() || !m_windowCreated) {
         return;
     }
     PlaceOnValueRect();

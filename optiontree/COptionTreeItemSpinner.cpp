@@ -17,7 +17,9 @@ void COptionTreeItemSpinner::HideSpinner() {
 }
 
 void COptionTreeItemSpinner::DrawValue(QPainter& painter, const QRect& valueRect) {
-    if (m_inEdit || !GetTree()) {
+    // An open spinner shows the value itself; a hidden one whose edit is still winding up (its
+    // cancel message is on the way) does not.
+    if ((m_inEdit && !isHidden()) || !GetTree()) {
         return;
     }
     if (IsWindowCreated()) {

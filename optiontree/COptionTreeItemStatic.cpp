@@ -9,7 +9,7 @@ COptionTreeItemStatic::COptionTreeItemStatic() {
 void COptionTreeItemStatic::SetStaticText(const QString& text) {
     m_staticText = text;
     if (GetTree() && GetTree()->IsCreated()) {
-        GetTree()->GetList().viewport()->update();
+        GetTree()->GetList().Redraw();
     }
 }
 

@@ -44,11 +44,20 @@ QRect COptionTreeList::ClientRect() const {
     return viewport()->rect();
 }
 
-void COptionTreeList::SetScrollBar(int total, int page, int position) {
+void COptionTreeList::UpdateScrollBar() {
+    m_scrollBarUpdatePending = false;
+    const int page = ClientRect().height() + 1;
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(page);
-    bar->setRange(0, std::max(0, total - page));
-    bar->setValue(position);
+    bar->setRange(0, std::max(0, m_tree.GetTotalExtent() - page));
+    bar->setValue(m_tree.GetScrollPosition());
+}
+
+void COptionTreeList::ScheduleScrollBarUpdate() {
+    if (!m_scrollBarUpdatePending) {
+        m_scrollBarUpdatePending = true;
+        QMetaObject::invokeMethod(this, &COptionTreeList::UpdateScrollBar, Qt::QueuedConnection);
+    }
 }
 
 void COptionTreeList::OnScrollAction(int action) {
@@ -104,6 +113,7 @@ QString COptionTreeList::FitText(const QFontMetrics& metrics, const QString& tex
 }
 
 void COptionTreeList::paintEvent(QPaintEvent*) {
+    m_redrawPending = false;
     // Every paint lays the rows out anew: the rows drawn are the rows hit tests find.
     m_tree.LayoutRows();
 
@@ -231,7 +241,11 @@ bool COptionTreeList::AcceptsInput() const {
 }
 
 void COptionTreeList::Redraw() {
-    viewport()->update();
+    QWidget* window = viewport();
+    if (!m_redrawPending && window->isVisible() && window->updatesEnabled()) {
+        m_redrawPending = true;
+        window->update();
+    }
 }
 
 void COptionTreeList::resizeEvent(QResizeEvent* event) {

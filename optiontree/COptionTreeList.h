@@ -20,10 +20,15 @@ public:
     QRect ClientRect() const;
     bool IsDragging() const { return m_dragging; }
     int GetDragX() const { return m_dragX; }
-    // Shows total pixels of content, page pixels at a time, starting at position.
-    void SetScrollBar(int total, int page, int position);
+    // Shows the grid's scroll range and position on the scroll bar now.
+    void UpdateScrollBar();
+    // The same once the current event is handled: a run of changes (a bulk insertion)
+    // updates the scroll bar once.
+    void ScheduleScrollBarUpdate();
     // Moves the divider just right of the widest label drawn, within the list.
     void AutoSizeDivider();
+    // Asks for a paint of the rows; requests before that paint cost nothing more.
+    void Redraw();
 
     // text unchanged when it fits into width with margin m, otherwise its longest prefix that
     // fits followed by "..." (at least the first character).
@@ -48,10 +53,10 @@ private:
     void PaintRow(QPainter& painter, COptionTreeItem& item, const QRect& client);
     void PaintExpandBox(QPainter& painter, const COptionTreeItem& item, int top);
     void UpdateCursor(QPoint point);
-    void Redraw();
 
     COptionTree& m_tree;
     bool m_dragging = false;
     int m_dragX = -1;
-    bool m_settingScrollBar = false;
+    bool m_redrawPending = false;
+    bool m_scrollBarUpdatePending = false;
 };

@@ -4,7 +4,10 @@
 #include <QPalette>
 
 QColor OptionTreeSysColor(SysColor index) {
-    const QPalette palette = QGuiApplication::palette();
+    return OptionTreeSysColor(QGuiApplication::palette(), index);
+}
+
+QColor OptionTreeSysColor(const QPalette& palette, SysColor index) {
     switch (index) {
     case SysColor::Window:
         return palette.color(QPalette::Active, QPalette::Base);

@@ -15,8 +15,12 @@ enum class SysColor {
     ButtonHighlight = 20,
 };
 
+class QPalette;
+
 // The current value of a system colour, read from the application palette.
 QColor OptionTreeSysColor(SysColor index);
+// The value of a system colour in palette.
+QColor OptionTreeSysColor(const QPalette& palette, SysColor index);
 
 // A colour given as a 32-bit 0x00BBGGRR value.
 QColor ColorFromBgr(quint32 bgr);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -175,6 +176,24 @@ TEST_F(SpinnerTest, EnterConfirmsTypedTextWhileEscapeAndLeavingRestoreIt) {
         EXPECT_FALSE(spinner->IsActivated());
         EXPECT_EQ(target.Count(PGN_VALUECHANGED), 0);
     }
+}
+
+TEST_F(SpinnerTest, ASpinnerLeftForAnotherRowShowsItsValueBeforeItsCancelArrives) {
+    COptionTreeItemSpinner* spinner = AddSpinner(PGS_USEREDIT, 7, 0, 10);
+    COptionTreeItem* other = AddStatic(QStringLiteral("Other"), category);
+    Open(*spinner);
+    Click(LabelPoint(*other));
+    ASSERT_TRUE(spinner->IsInEdit()) << "the cancel is still on its way";
+    ASSERT_FALSE(spinner->isVisible());
+    QImage drawn(120, 20, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QImage blank = drawn;
+    QPainter painter(&drawn);
+    spinner->DrawValue(painter, drawn.rect());
+    painter.end();
+    EXPECT_NE(drawn, blank);
+    Flush();
+    EXPECT_FALSE(spinner->IsInEdit());
 }
 
 TEST_F(SpinnerTest, ContextMenuEntriesFollowTheOptionsTheSelectionAndTheClipboard) {
