@@ -1,0 +1,678 @@
+#include "COptionTree.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct SharedFonts {
+    QFont normal;
+    QFont bold;
+};
+
+std::unique_ptr<SharedFonts>& Fonts() {
+    static std::unique_ptr<SharedFonts> fonts;
+    return fonts;
+}
+
+int g_instanceCount = 0;
+
+// A rectangle given by its edges, right and bottom excluded.
+QRect EdgeRect(int left, int top, int right, int bottom) {
+    return QRect(left, top, right - left, bottom - top);
+}
+
+bool IsKnownNotification(int code) {
+    switch (code) {
+    case PGN_INSERTED:
+    case PGN_DELETING:
+    case PGN_VALUECHANGED:
+    case PGN_SELCHANGED:
+    case PGN_EXPANDING:
+    case PGN_DIVIDERDRAG:
+    case PGN_BEGINEDIT:
+    case PGN_DBLCLK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBlank(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+}
+
+} // namespace
+
+COptionTree::COptionTree() : m_info(*this), m_list(*this) {
+    m_root.m_tree = this;
+    if (g_instanceCount++ == 0) {
+        ReloadFonts();
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    hide();
+}
+
+COptionTree::~COptionTree() {
+    // The window is going: no notification, repaint or scroll range from here on.
+    m_created = false;
+    RemoveItem(nullptr, false);
+    if (--g_instanceCount == 0) {
+        Fonts().reset();
+    }
+}
+
+bool COptionTree::Create(QWidget* parent, const QRect& rect, quint32 options, int controlId) {
+    if (m_created) {
+        return false;
+    }
+    m_options = options;
+    m_controlId = controlId;
+    setParent(parent);
+    setGeometry(rect);
+    m_created = true;
+    m_list.show();
+    m_info.setVisible(m_options & PGO_INFOPANEL);
+    LayoutChildren();
+    show();
+    RecalcScrollRange();
+    RepaintGrid();
+    return true;
+}
+
+void COptionTree::SetNotifyTarget(bool enable, COptionTreeNotifyTarget* target) {
+    m_target = target;
+    m_targetObject = dynamic_cast<QObject*>(target);
+    m_targetIsObject = !m_targetObject.isNull();
+    if (enable) {
+        m_options |= PGO_NOTIFY;
+    } else {
+        m_options &= ~PGO_NOTIFY;
+    }
+    LayoutChildren();
+}
+
+void COptionTree::LayoutChildren() {
+    if (!m_created) {
+        return;
+    }
+    const int w = width();
+    const int h = height();
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    if (m_options & PGO_INFOPANEL) {
+        m_info.setGeometry(0, h - 50, w, 50);
+        m_list.setGeometry(0, 0, w, std::max(0, h - 50));
+    } else {
+        m_list.setGeometry(0, 0, w, h);
+    }
+    RepaintGrid();
+}
+
+COptionTreeItem* COptionTree::AddItem(COptionTreeItem* item, COptionTreeItem* parent, bool redraw) {
+    if (!item || item->m_tree) {
+        return nullptr;
+    }
+    if (!parent) {
+        parent = &m_root;
+    } else if (parent->m_tree != this) {
+        return nullptr;
+    }
+
+    item->m_prevSibling = parent->m_lastChild;
+    item->m_nextSibling = nullptr;
+    if (parent->m_lastChild) {
+        parent->m_lastChild->m_nextSibling = item;
+    } else {
+        parent->m_firstChild = item;
+    }
+    parent->m_lastChild = item;
+
+    ++m_insertionCounter;
+    item->m_itemData = m_insertionCounter;
+    item->m_parent = parent;
+    item->m_tree = this;
+    PropagateExtent(parent, Extent(*item));
+    MarkLayoutDirty();
+
+    SendNotify(PGN_INSERTED, item);
+    if (m_created && m_redrawEnabled) {
+        RecalcScrollRange();
+        if (redraw) {
+            RepaintGrid();
+        }
+    }
+    return item;
+}
+
+void COptionTree::RemoveItem(COptionTreeItem* item, bool redraw) {
+    if (item && item->m_tree != this) {
+        return;
+    }
+    m_shownRows.clear();
+    MarkLayoutDirty();
+    ++m_removalCount;
+    SendNotify(PGN_DELETING, item);
+    if (!item) {
+        item = &m_root;
+    }
+    // Children go first to last; the chain is read anew each time because the owner may
+    // change it while answering PGN_DELETING.
+    while (COptionTreeItem* child = item->m_firstChild) {
+        RemoveItem(child, redraw);
+    }
+    if (item == &m_root) {
+        return;
+    }
+    Unlink(*item);
+    if (item == m_focused) {
+        SetFocusedItem(nullptr);
+    }
+    // An editor that has the keyboard focus ends its edit before it goes.
+    if (auto* window = dynamic_cast<QWidget*>(item)) {
+        const QWidget* focus = window->window()->focusWidget();
+        if (focus && (focus == window || window->isAncestorOf(focus))) {
+            m_list.setFocus(Qt::OtherFocusReason);
+        }
+    }
+    item->m_tree = nullptr;
+    item->DestroyEditor();
+    if (item->m_eventDepth > 0) {
+        item->m_deletePending = true;
+    } else {
+        delete item;
+    }
+    if (m_created && m_redrawEnabled) {
+        RecalcScrollRange();
+        if (redraw) {
+            RepaintGrid();
+        }
+    }
+}
+
+void COptionTree::Unlink(COptionTreeItem& item) {
+    COptionTreeItem* parent = item.m_parent;
+    if (!parent) {
+        return;
+    }
+    PropagateExtent(parent, -Extent(item));
+    if (item.m_prevSibling) {
+        item.m_prevSibling->m_nextSibling = item.m_nextSibling;
+    } else {
+        parent->m_firstChild = item.m_nextSibling;
+    }
+    if (item.m_nextSibling) {
+        item.m_nextSibling->m_prevSibling = item.m_prevSibling;
+    } else {
+        parent->m_lastChild = item.m_prevSibling;
+    }
+    item.m_parent = nullptr;
+    item.m_prevSibling = nullptr;
+    item.m_nextSibling = nullptr;
+}
+
+int COptionTree::Extent(const COptionTreeItem& item) {
+    return item.m_height + (item.m_expanded ? item.m_childrenExtent : 0);
+}
+
+void COptionTree::PropagateExtent(COptionTreeItem* parent, int delta) {
+    for (COptionTreeItem* p = parent; p && delta != 0; p = p->m_parent) {
+        p->m_childrenExtent += delta;
+        // A collapsed row's own extent does not include its children.
+        if (p != &m_root && !p->m_expanded) {
+            break;
+        }
+    }
+}
+
+void COptionTree::SetFocusedItem(COptionTreeItem* item) {
+    m_focused = item;
+    if (item) {
+        ScrollIntoView(item);
+    }
+    RepaintGrid();
+}
+
+void COptionTree::EnsureLayout() {
+    if (m_layoutDirty) {
+        LayoutRows();
+    }
+}
+
+const std::vector<COptionTreeItem*>& COptionTree::GetShownRows() {
+    EnsureLayout();
+    return m_shownRows;
+}
+
+bool COptionTree::IsItemShown(const COptionTreeItem* item) {
+    if (!item || item->m_tree != this) {
+        return false;
+    }
+    EnsureLayout();
+    return item->m_layoutGeneration == m_layoutGeneration;
+}
+
+void COptionTree::LayoutRows() {
+    m_layoutDirty = false;
+    ++m_layoutGeneration;
+    m_shownRows.clear();
+    const QRect client = m_list.ClientRect();
+    int y = 0;
+    for (COptionTreeItem* item = m_root.m_firstChild; item; item = item->m_nextSibling) {
+        y += LayoutRow(*item, client, 0, y);
+    }
+}
+
+int COptionTree::LayoutRow(COptionTreeItem& item, const QRect& client, int indent, int y) {
+    if (!item.m_tree || !item.m_visible) {
+        return 0;
+    }
+    item.m_layoutGeneration = m_layoutGeneration;
+    item.m_shownIndex = int(m_shownRows.size());
+    m_shownRows.push_back(&item);
+    item.m_location = QPoint(indent, y);
+
+    const bool category = item.m_parent == &m_root;
+    const int top = y - m_scrollPosition;
+    const int bottom = top + item.m_height;
+    const int right = client.left() + client.width();
+    item.m_valueRect = EdgeRect(m_divider + 5, top, right, bottom - 1);
+    item.m_labelTextRect = EdgeRect(indent + 16 + 5, top, category ? right : m_divider, bottom);
+    item.m_expandRect = item.m_firstChild ? EdgeRect(4, y + 5, 12, y + 13) : QRect();
+
+    int extent = item.m_height;
+    if (item.m_firstChild && item.m_expanded) {
+        const int childIndent = category ? indent : indent + 16;
+        for (COptionTreeItem* child = item.m_firstChild; child; child = child->m_nextSibling) {
+            extent += LayoutRow(*child, client, childIndent, y + extent);
+        }
+    }
+    return extent;
+}
+
+QRect COptionTree::LabelRectOf(const COptionTreeItem& item) {
+    if (!IsItemShown(&item)) {
+        return {};
+    }
+    if (item.m_labelRectGeneration != m_layoutGeneration) {
+        item.m_labelRectGeneration = m_layoutGeneration;
+        item.m_labelRect = QRect();
+        if (!IsBlank(item.m_label)) {
+            const QFontMetrics metrics(item.IsCategory() ? GetBoldFont() : GetNormalFont());
+            const QRect& textRect = item.m_labelTextRect;
+            const QString fitted =
+                COptionTreeList::FitText(metrics, item.m_label, textRect.width(), 1);
+            item.m_labelRect = QRect(textRect.left(), textRect.top(),
+                                     metrics.horizontalAdvance(fitted), metrics.height());
+        }
+    }
+    return item.m_labelRect;
+}
+
+COptionTreeItem* COptionTree::ItemFromPoint(QPoint listPoint) {
+    EnsureLayout();
+    const int y = listPoint.y() + m_scrollPosition;
+    // Rows are in content order and do not overlap, so their bottoms ascend.
+    const auto it = std::partition_point(
+        m_shownRows.begin(), m_shownRows.end(),
+        [y](const COptionTreeItem* row) { return row->m_location.y() + row->m_height <= y; });
+    if (it != m_shownRows.end() && (*it)->m_location.y() <= y) {
+        return *it;
+    }
+    return nullptr;
+}
+
+int COptionTree::HitTestPoint(QPoint listPoint) {
+    const COptionTreeItem* row = ItemFromPoint(listPoint);
+    if (!row) {
+        return PGHT_NOWHERE;
+    }
+    const int x = listPoint.x();
+    if (!row->IsCategory() && x >= m_divider - 5 && x <= m_divider + 5) {
+        return PGHT_DIVIDER;
+    }
+    if (x > m_divider + 5) {
+        return PGHT_VALUE;
+    }
+    if (row->m_expandRect.contains(QPoint(x, listPoint.y() + m_scrollPosition))) {
+        return PGHT_EXPANDBOX;
+    }
+    return PGHT_LABEL;
+}
+
+void COptionTree::SetDivider(int x) {
+    x = std::max(x, 16);
+    if (m_created && !rect().isEmpty()) {
+        x = std::min(x, width() + 16);
+    }
+    m_divider = x;
+    MarkLayoutDirty();
+    RepaintGrid();
+}
+
+void COptionTree::RecalcLayout(bool repaint) {
+    if (!m_created || !m_redrawEnabled) {
+        return;
+    }
+    RecalcScrollRange();
+    if (repaint) {
+        RepaintGrid();
+    }
+}
+
+void COptionTree::RecalcScrollRange() {
+    if (!m_created) {
+        return;
+    }
+    const int total = GetTotalExtent();
+    const int page = m_list.ClientRect().height() + 1;
+    // Keeping the position inside the range also when the content shrinks keeps the view
+    // and the scroll bar in step.
+    m_scrollPosition = std::clamp(m_scrollPosition, 0, std::max(0, total - page));
+    m_list.ScheduleScrollBarUpdate();
+    MarkLayoutDirty();
+    SetDivider(m_divider);
+}
+
+void COptionTree::Scroll(ScrollRequest request, int thumbPosition) {
+    m_list.setFocus(Qt::OtherFocusReason);
+    const int page = m_list.ClientRect().height() + 1;
+    const int total = GetTotalExtent();
+    int position = m_scrollPosition;
+    switch (request) {
+    case ScrollRequest::LineUp:
+        position -= 21;
+        break;
+    case ScrollRequest::LineDown:
+        position += 21;
+        break;
+    case ScrollRequest::PageUp:
+        position -= page;
+        break;
+    case ScrollRequest::PageDown:
+        position += page;
+        break;
+    case ScrollRequest::ThumbTrack:
+        position = thumbPosition;
+        break;
+    case ScrollRequest::None:
+        break;
+    }
+    // Clamped to the top last, so content shorter than the page never scrolls.
+    position = std::max(std::min(position, total - page), 0);
+    m_scrollPosition = position;
+    m_list.UpdateScrollBar();
+    MarkLayoutDirty();
+    m_list.Redraw();
+}
+
+void COptionTree::ScrollIntoView(COptionTreeItem* item) {
+    if (!item || item->m_tree != this) {
+        return;
+    }
+    if (!IsItemShown(item)) {
+        for (COptionTreeItem* ancestor = item->m_parent; ancestor; ancestor = ancestor->m_parent) {
+            ancestor->Expand(true);
+        }
+        if (m_redrawEnabled) {
+            RecalcScrollRange();
+            RepaintGrid();
+        }
+    }
+    if (!IsItemShown(item)) {
+        return;
+    }
+    const QRect client = m_list.ClientRect();
+    const int visibleBottom = m_scrollPosition + client.height() - item->m_height;
+    const QPoint location = item->m_location;
+    const bool inside = location.x() >= client.left() && location.x() <= client.right() &&
+                        location.y() >= m_scrollPosition && location.y() < visibleBottom;
+    if (inside) {
+        return;
+    }
+    if (location.y() >= m_scrollPosition) {
+        // The row ends up with one row height of space below it.
+        Scroll(ScrollRequest::ThumbTrack,
+               location.y() - (visibleBottom - m_scrollPosition) + item->m_height);
+    } else {
+        Scroll(ScrollRequest::ThumbTrack, location.y());
+    }
+}
+
+COptionTreeItem* COptionTree::ApplyFocusMove(COptionTreeItem* candidate) {
+    COptionTreeItem* before = m_focused;
+    if (candidate) {
+        m_focused = candidate;
+        ScrollIntoView(candidate);
+        RepaintGrid();
+    }
+    if (m_focused) {
+        SelectSubtree(nullptr, false);
+        m_focused->Select(true);
+    }
+    if (m_focused != before) {
+        SendNotify(PGN_SELCHANGED, m_focused);
+    }
+    return candidate;
+}
+
+COptionTreeItem* COptionTree::MoveFocusFirst() {
+    const auto& rows = GetShownRows();
+    if (!rows.empty()) {
+        return ApplyFocusMove(rows.front());
+    }
+    // Nothing shown: nothing stays focused either.
+    if (m_focused) {
+        m_focused = nullptr;
+        RepaintGrid();
+        SendNotify(PGN_SELCHANGED, nullptr);
+    }
+    return nullptr;
+}
+
+COptionTreeItem* COptionTree::MoveFocusLast() {
+    const auto& rows = GetShownRows();
+    return ApplyFocusMove(rows.empty() ? nullptr : rows.back());
+}
+
+COptionTreeItem* COptionTree::MoveFocusNext() {
+    const auto& rows = GetShownRows();
+    COptionTreeItem* candidate = nullptr;
+    if (!m_focused) {
+        candidate = rows.empty() ? nullptr : rows.front();
+    } else if (IsItemShown(m_focused) && size_t(m_focused->m_shownIndex) + 1 < rows.size()) {
+        candidate = rows[size_t(m_focused->m_shownIndex) + 1];
+    }
+    return ApplyFocusMove(candidate);
+}
+
+COptionTreeItem* COptionTree::MoveFocusPrevious() {
+    const auto& rows = GetShownRows();
+    COptionTreeItem* candidate = nullptr;
+    if (!m_focused) {
+        candidate = rows.empty() ? nullptr : rows.back();
+    } else if (IsItemShown(m_focused) && m_focused->m_shownIndex > 0) {
+        candidate = rows[size_t(m_focused->m_shownIndex) - 1];
+    }
+    return ApplyFocusMove(candidate);
+}
+
+void COptionTree::SelectSubtree(COptionTreeItem* item, bool select) {
+    ForEachItem(item ? item : &m_root, [select](COptionTree&, COptionTreeItem& each) {
+        each.Select(select);
+        return true;
+    });
+}
+
+bool COptionTree::ForEachItem(COptionTreeItem* item, const ItemCallback& callback) {
+    if (!item || !callback) {
+        return false;
+    }
+    return ForEachBelow(*item, callback);
+}
+
+bool COptionTree::ForEachBelow(COptionTreeItem& item, const ItemCallback& callback) {
+    if (&item != &m_root && !callback(*this, item)) {
+        return false;
+    }
+    bool result = true;
+    for (COptionTreeItem* child = item.m_firstChild; child; child = child->m_nextSibling) {
+        if (!ForEachBelow(*child, callback)) {
+            result = false;
+        }
+    }
+    return result;
+}
+
+void COptionTree::RefreshItems(COptionTreeItem* item) {
+    ForEachItem(item ? item : &m_root, [](COptionTree&, COptionTreeItem& each) {
+        each.OnRefresh();
+        return true;
+    });
+    if (m_created && m_redrawEnabled) {
+        RecalcScrollRange();
+        RepaintGrid();
+    }
+}
+
+void COptionTree::NotifyLayoutChanged() {
+    ForEachItem(&m_root, [](COptionTree&, COptionTreeItem& each) {
+        each.OnLayoutChanged();
+        return true;
+    });
+}
+
+int COptionTree::SendNotify(int code, COptionTreeItem* item) {
+    if (!m_created || !(m_options & PGO_NOTIFY) || !m_target) {
+        return 0;
+    }
+    if (m_targetIsObject && m_targetObject.isNull()) {
+        return 0;
+    }
+    if (!IsKnownNotification(code)) {
+        return 0;
+    }
+    const PGNOTIFY notify{this, m_controlId, code, item};
+    return m_target->OnOptionTreeNotify(m_controlId, notify);
+}
+
+bool COptionTree::ToggleItem(COptionTreeItem& item) {
+    const quint64 removals = m_removalCount;
+    if (SendNotify(PGN_EXPANDING, &item) != 0) {
+        return false;
+    }
+    // The item cannot be trusted any more if the owner removed rows while answering.
+    if (removals == m_removalCount) {
+        item.Expand(!item.IsExpanded());
+    }
+    RecalcScrollRange();
+    m_list.Redraw();
+    DropHiddenFocus();
+    return true;
+}
+
+void COptionTree::ToggleFocusedItem(int state) {
+    COptionTreeItem* item = m_focused;
+    if (!item || !item->m_firstChild) {
+        return;
+    }
+    if (state == -1) {
+        state = item->m_expanded ? 0 : 1;
+    }
+    if (SendNotify(PGN_EXPANDING, item) != 0) {
+        return;
+    }
+    if (m_focused == item) { // a removed row is never focused
+        if (!item->m_expanded && state == 1) {
+            item->Expand(true);
+        } else if (item->m_expanded && state == 0) {
+            item->Expand(false);
+        }
+    }
+    RecalcScrollRange();
+    m_list.Redraw();
+    DropHiddenFocus();
+}
+
+void COptionTree::DropHiddenFocus() {
+    if (!m_focused || IsItemShown(m_focused)) {
+        return;
+    }
+    m_focused->Select(false);
+    SetFocusedItem(nullptr);
+    SendNotify(PGN_SELCHANGED, nullptr);
+    m_list.Redraw();
+}
+
+void COptionTree::RepaintGrid() {
+    if (!m_created) {
+        return;
+    }
+    m_list.Redraw();
+    m_info.Redraw();
+}
+
+const QFont& COptionTree::GetNormalFont() {
+    if (!Fonts()) {
+        ReloadFonts();
+    }
+    return Fonts()->normal;
+}
+
+const QFont& COptionTree::GetBoldFont() {
+    if (!Fonts()) {
+        ReloadFonts();
+    }
+    return Fonts()->bold;
+}
+
+void COptionTree::ReloadFonts() {
+    auto fonts = std::make_unique<SharedFonts>();
+    fonts->normal = QApplication::font("QMenu");
+    // The classic face when it is installed (exact, case-sensitive name); otherwise the
+    // classic fallback name, for which the font system picks its nearest match.
+    const QString face = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
+                             ? QStringLiteral("Tahoma")
+                             : QStringLiteral("MS Sans Serif");
+    fonts->normal.setFamilies({face});
+    fonts->normal.setStyleHint(QFont::SansSerif);
+    fonts->bold = fonts->normal;
+    fonts->bold.setWeight(QFont::Bold);
+    Fonts() = std::move(fonts);
+}
+
+void COptionTree::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutChildren();
+}
+
+void COptionTree::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationFontChange:
+        ReloadFonts();
+        MarkLayoutDirty();
+        RepaintGrid();
+        break;
+    case QEvent::EnabledChange:
+        RepaintGrid();
+        break;
+    default:
+        break;
+    }
+}
+
+void COptionTree::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    RepaintGrid();
+}
+
+void COptionTree::paintEvent(QPaintEvent*) {
+    // The row list and the panel cover the whole grid and paint themselves.
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "OptionTreeDefs.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QWidget;
+
+// One row of the property grid: label, description, place in the hierarchy, row geometry of the
+// last layout, edit state and colours. Made by the caller, owned by the grid from AddItem on.
+class COptionTreeItem {
+public:
+    COptionTreeItem();
+    virtual ~COptionTreeItem();
+    COptionTreeItem(const COptionTreeItem&) = delete;
+    COptionTreeItem& operator=(const COptionTreeItem&) = delete;
+
+    // Hooks the grid calls; the base versions do nothing.
+    virtual void DrawValue(QPainter& painter, const QRect& valueRect);
+    virtual void OnActivate();
+    virtual void OnLayoutChanged();
+    virtual void OnRefresh();
+    virtual void OnEndEdit();
+    virtual void DestroyEditor();
+    virtual void OnUnselected();
+    virtual void OnSelected();
+    virtual void OnExpandChanged(bool expanded);
+
+    COptionTree* GetTree() const { return m_tree; }
+
+    void SetLabel(const QString& label);
+    const QString& GetLabel() const { return m_label; }
+    void SetInfoText(const QString& text);
+    const QString& GetInfoText() const { return m_infoText; }
+    void SetItemData(quintptr data) { m_itemData = data; }
+    quintptr GetItemData() const { return m_itemData; }
+
+    COptionTreeItem* GetParent() const { return m_parent; }
+    COptionTreeItem* GetNextSibling() const { return m_nextSibling; }
+    COptionTreeItem* GetFirstChild() const { return m_firstChild; }
+
+    bool IsExpanded() const { return m_expanded; }
+    void Expand(bool expand);
+    bool IsSelected() const { return m_selected; }
+    void Select(bool select);
+    bool IsReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    bool IsActivated() const { return m_activated; }
+    void Activate();
+    // end: close the editor; notify: report the value to the owner (PGN_VALUECHANGED).
+    void FinishEdit(bool end, bool notify);
+    bool IsCommitted() const { return m_committed; }
+    bool IsCategory() const;
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(bool visible);
+    int GetItemType() const { return m_type; }
+
+    void SetValueBackColor(const QColor& color);
+    QColor GetValueBackColor() const { return m_valueBackColor; }
+    void SetValueTextColor(const QColor& color);
+    QColor GetValueTextColor() const { return m_valueTextColor; }
+    void SetLabelBackColor(const QColor& color);
+    QColor GetLabelBackColor() const { return m_labelBackColor; }
+    QColor GetLabelTextColor() const { return m_labelTextColor; }
+    QColor GetCategoryColor() const { return m_categoryColor; }
+
+    int GetHeight() const { return m_height; }
+    void SetHeight(int height);
+    // Row geometry of the current layout: indent and content y; the value area and the label
+    // text in list-window coordinates; the expand box in content coordinates.
+    QPoint GetLocation() const;
+    QRect GetValueRect() const;
+    QRect GetExpandRect() const;
+    QRect GetLabelRect() const;
+
+protected:
+    void SetItemType(int type) { m_type = type; }
+
+    // Draws a value text on one line, left-aligned and vertically centred, in the normal font.
+    void DrawValueText(QPainter& painter, const QRect& rect, const QString& text) const;
+    QColor ValueDrawColor() const;
+    // The row-list window that editor windows live in; none without a tree.
+    QWidget* EditorParent() const;
+    // Hides an editor window; a keyboard focus inside it goes to heir first, so the editor's
+    // focus-loss handling runs exactly as when the user moves the focus away.
+    static void HideEditorWindow(QWidget& window, QWidget* heir);
+
+    // Marks an event handler of the item as running: a removal of the item during it (by the
+    // owner answering a notification) postpones the deletion to the end of the handler.
+    class EventScope {
+    public:
+        explicit EventScope(COptionTreeItem& item);
+        ~EventScope();
+        EventScope(const EventScope&) = delete;
+        EventScope& operator=(const EventScope&) = delete;
+
+    private:
+        COptionTreeItem& m_item;
+    };
+
+private:
+    friend class COptionTree;
+    friend class COptionTreeList;
+
+    void MarkLayoutDirty() const;
+    void DeleteDeferred();
+
+    COptionTree* m_tree = nullptr;
+    QString m_label;
+    QString m_infoText;
+    quintptr m_itemData = 0;
+    COptionTreeItem* m_parent = nullptr;
+    COptionTreeItem* m_prevSibling = nullptr;
+    COptionTreeItem* m_nextSibling = nullptr;
+    COptionTreeItem* m_firstChild = nullptr;
+    COptionTreeItem* m_lastChild = nullptr;
+
+    // Geometry of the last layout; valid while m_layoutGeneration matches the grid's.
+    QRect m_expandRect;
+    QPoint m_location;
+    QRect m_valueRect;
+    QRect m_labelTextRect; // where the label text may go; the label rect is measured from it
+    mutable QRect m_labelRect;
+    mutable quint64 m_labelRectGeneration = 0;
+    quint64 m_layoutGeneration = 0;
+    int m_shownIndex = -1;
+
+    bool m_committed = false;
+    int m_height = 21;
+    bool m_selected = false;
+    bool m_expanded = false;
+    bool m_activated = false;
+    bool m_readOnly = false;
+    int m_type = PGIT_STATIC;
+    QColor m_valueBackColor;
+    QColor m_valueTextColor;
+    QColor m_categoryColor;
+    QColor m_labelTextColor;
+    QColor m_labelBackColor;
+    bool m_visible = true;
+
+    int m_childrenExtent = 0; // sum of the children's extents, kept up to date by the grid
+    int m_eventDepth = 0;
+    bool m_deletePending = false;
+};

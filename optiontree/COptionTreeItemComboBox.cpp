@@ -1,0 +1,149 @@
+#include "COptionTreeItemComboBox.h"
+
+#include "COptionTree.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+COptionTreeItemComboBox::COptionTreeItemComboBox() {
+    SetItemType(PGIT_COMBOBOX);
+    hide();
+    connect(this, &QComboBox::activated, this, &COptionTreeItemComboBox::OnUserSelection);
+}
+
+bool COptionTreeItemComboBox::Create() {
+    if (!GetTree() || m_windowCreated) {
+        return false;
+    }
+    setParent(EditorParent());
+    setObjectName(QStringLiteral("editor%1").arg(GetItemData()));
+    setFont(COptionTree::GetNormalFont());
+    setGeometry(GetValueRect());
+    hide();
+    m_windowCreated = true;
+    return true;
+}
+
+void COptionTreeItemComboBox::PlaceOnValueRect() {
+    const QRect target = GetValueRect();
+    if (geometry() != target) {
+        setGeometry(target);
+    }
+}
+
+void COptionTreeItemComboBox::HideEditor() {
+    HideEditorWindow(*this, GetTree() ? &GetTree()->GetList() : nullptr);
+}
+
+void COptionTreeItemComboBox::DrawValue(QPainter& painter, const QRect& valueRect) {
+    // An open list shows the value itself; a hidden one whose edit is still winding up does not.
+    if ((m_inEdit && !isHidden()) || !GetTree() || !m_windowCreated) {
+        return;
+    }
+    PlaceOnValueRect();
+    DrawValueText(painter, valueRect, currentText());
+}
+
+void COptionTreeItemComboBox::OnActivate() {
+    if (!m_windowCreated) {
+        return;
+    }
+    show();
+    PlaceOnValueRect();
+    // The open list gets the drop height as room for its entries.
+    setMaxVisibleItems(std::max(1, m_dropHeight / std::max(1, fontMetrics().height())));
+    setFocus(Qt::OtherFocusReason);
+}
+
+void COptionTreeItemComboBox::OnLayoutChanged() {
+    if (!m_windowCreated) {
+        return;
+    }
+    PlaceOnValueRect();
+    if (!m_inEdit) {
+        HideEditor();
+    }
+}
+
+void COptionTreeItemComboBox::OnRefresh() {
+    if (m_windowCreated) {
+        PlaceOnValueRect();
+    }
+}
+
+void COptionTreeItemComboBox::OnEndEdit() {
+    HideEditor();
+}
+
+void COptionTreeItemComboBox::OnUnselected() {
+    HideEditor();
+}
+
+void COptionTreeItemComboBox::DestroyEditor() {
+    hide();
+    setParent(nullptr);
+    m_windowCreated = false;
+}
+
+void COptionTreeItemComboBox::OnUserSelection(int index) {
+    if (index == m_savedSelection) {
+        return; // the same entry chosen again changes nothing
+    }
+    EventScope scope(*this);
+    m_savedSelection = index;
+    FinishEdit(false, true);
+}
+
+bool COptionTreeItemComboBox::event(QEvent* event) {
+    // Tab stays in the list instead of moving the focus elsewhere.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            event->accept();
+            return true;
+        }
+    }
+    return QComboBox::event(event);
+}
+
+void COptionTreeItemComboBox::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    if (event->reason() == Qt::PopupFocusReason) {
+        return; // back from the open list: still the same edit
+    }
+    m_inEdit = true;
+    m_savedSelection = currentIndex();
+}
+
+void COptionTreeItemComboBox::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || !GetTree()) {
+        return;
+    }
+    EventScope scope(*this);
+    m_inEdit = false;
+    FinishEdit(true, false);
+}
+
+void COptionTreeItemComboBox::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        event->accept();
+        EventScope scope(*this);
+        FinishEdit(true, true);
+        return;
+    }
+    case Qt::Key_Escape: {
+        event->accept();
+        EventScope scope(*this);
+        setCurrentIndex(m_savedSelection);
+        FinishEdit(true, false);
+        return;
+    }
+    default:
+        QComboBox::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+class COptionTree;
+class COptionTreeItem;
+class QFontMetrics;
+class QPainter;
+
+// The scrolling row list of the grid: paints the rows and turns mouse and keyboard input into
+// tree operations (selection, expansion, activation, divider drag, scrolling).
+class COptionTreeList : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit COptionTreeList(COptionTree& tree);
+
+    // The area the rows are drawn in (list-window coordinates), without the scroll bar.
+    QRect ClientRect() const;
+    bool IsDragging() const { return m_dragging; }
+    int GetDragX() const { return m_dragX; }
+    // Shows the grid's scroll range and position on the scroll bar now.
+    void UpdateScrollBar();
+    // The same once the current event is handled: a run of changes (a bulk insertion)
+    // updates the scroll bar once.
+    void ScheduleScrollBarUpdate();
+    // Moves the divider just right of the widest label drawn, within the list.
+    void AutoSizeDivider();
+    // Asks for a paint of the rows; requests before that paint cost nothing more.
+    void Redraw();
+
+    // text unchanged when it fits into width with margin m, otherwise its longest prefix that
+    // fits followed by "..." (at least the first character).
+    static QString FitText(const QFontMetrics& metrics, const QString& text, int width, int margin);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    bool AcceptsInput() const;
+    void OnScrollAction(int action);
+    void PaintRow(QPainter& painter, COptionTreeItem& item, const QRect& client);
+    void PaintExpandBox(QPainter& painter, const COptionTreeItem& item, int top);
+    void UpdateCursor(QPoint point);
+
+    COptionTree& m_tree;
+    bool m_dragging = false;
+    int m_dragX = -1;
+    bool m_redrawPending = false;
+    bool m_scrollBarUpdatePending = false;
+};

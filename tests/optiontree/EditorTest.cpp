@@ -1,0 +1,179 @@
+// The edit field and the drop-down list: when an edit starts, confirms, cancels and what the
+// owner hears of it; value drawing; removal of a row while its editor reports.
+
+#include "COptionTreeItemComboBox.h"
+#include "COptionTreeItemEdit.h"
+#include "COptionTreeItemSpinner.h"
+#include "GridFixture.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+using Record = RecordingTarget::Record;
+
+class EditorTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        category = AddStatic(QStringLiteral("Category"));
+        category->Expand(true);
+    }
+
+    COptionTreeItemEdit* AddEdit(const QString& text, quint32 options = 0) {
+        auto* item = new COptionTreeItemEdit;
+        item->SetLabel(QStringLiteral("Edit"));
+        grid->AddItem(item, category);
+        EXPECT_TRUE(item->Create(options));
+        item->setText(text);
+        target.records.clear();
+        return item;
+    }
+
+    COptionTreeItemComboBox* AddCombo() {
+        auto* item = new COptionTreeItemComboBox;
+        item->SetLabel(QStringLiteral("Combo"));
+        grid->AddItem(item, category);
+        EXPECT_TRUE(item->Create());
+        item->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+        item->setCurrentIndex(0);
+        target.records.clear();
+        return item;
+    }
+
+    // What DrawValue paints for item, on white.
+    QImage DrawnValue(COptionTreeItem& item) {
+        QImage image(120, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        item.DrawValue(painter, image.rect());
+        return image;
+    }
+
+    COptionTreeItem* category = nullptr;
+};
+
+TEST_F(EditorTest, EditFieldKeepsTypedTextOnlyWhenEnterConfirmsIt) {
+    COptionTreeItemEdit* edit = AddEdit(QStringLiteral("old"));
+    COptionTreeItem* other = AddStatic(QStringLiteral("Other"), category);
+    for (int i = 0; i < 30; ++i) {
+        AddStatic(QStringLiteral("Filler"), category); // for a scroll bar
+    }
+    target.records.clear();
+
+    // Each way of leaving the field but Enter restores the text.
+    const std::function<void()> leaves[] = {
+        [&] { Click(LabelPoint(*other)); },
+        [&] { Key(Qt::Key_Escape); },
+        [&] {
+            grid->GetList().verticalScrollBar()->triggerAction(
+                QAbstractSlider::SliderSingleStepAdd);
+        },
+    };
+    for (const auto& leave : leaves) {
+        grid->Scroll(COptionTree::ScrollRequest::ThumbTrack, 0);
+        Click(ValuePoint(*edit));
+        ASSERT_EQ(QApplication::focusWidget(), edit->GetField());
+        EXPECT_TRUE(edit->IsInEdit());
+        QTest::keyClicks(edit->GetField(), QStringLiteral("new"));
+        EXPECT_EQ(edit->text(), QStringLiteral("new")) << "the whole text was selected";
+        leave();
+        EXPECT_EQ(edit->text(), QStringLiteral("old"));
+        EXPECT_FALSE(edit->isVisible());
+        EXPECT_FALSE(edit->IsActivated());
+    }
+    EXPECT_EQ(target.Count(PGN_VALUECHANGED), 0);
+
+    grid->Scroll(COptionTree::ScrollRequest::ThumbTrack, 0);
+    Click(ValuePoint(*edit));
+    QTest::keyClicks(edit->GetField(), QStringLiteral("new"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(edit->text(), QStringLiteral("new"));
+    EXPECT_EQ(target.Only(PGN_VALUECHANGED), (std::vector<Record>{{PGN_VALUECHANGED, edit}}));
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &grid->GetList());
+    Key(Qt::Key_Return); // on the list now: the edit is over
+    EXPECT_EQ(target.Count(PGN_VALUECHANGED), 1);
+}
+
+TEST_F(EditorTest, PasswordFieldDrawsOneStarPerCharacter) {
+    COptionTreeItemEdit* password = AddEdit(QStringLiteral("abc"), PGE_PASSWORD);
+    COptionTreeItemEdit* stars = AddEdit(QStringLiteral("***"));
+    COptionTreeItemEdit* plain = AddEdit(QStringLiteral("abc"));
+    EXPECT_EQ(DrawnValue(*password), DrawnValue(*stars));
+    EXPECT_NE(DrawnValue(*password), DrawnValue(*plain));
+
+    password->setText(QString());
+    QImage blank(120, 20, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(DrawnValue(*password), blank);
+}
+
+TEST_F(EditorTest, DropDownReportsEveryChoiceAtOnceAndEscapeOnlyCloses) {
+    COptionTreeItemComboBox* combo = AddCombo();
+    Click(ValuePoint(*combo));
+    ASSERT_EQ(QApplication::focusWidget(), combo);
+    target.records.clear();
+
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(target.records, (std::vector<Record>{{PGN_VALUECHANGED, combo}}));
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(target.Count(PGN_VALUECHANGED), 2);
+    EXPECT_TRUE(combo->isVisible()) << "the list stays open while choosing";
+
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_EQ(combo->currentIndex(), 2) << "Escape keeps what was reported";
+    EXPECT_EQ(target.Count(PGN_VALUECHANGED), 2);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_FALSE(combo->IsInEdit());
+}
+
+TEST_F(EditorTest, ClickOnAPartlyHiddenRowOpensItsEditorInView) {
+    const int listHeight = grid->GetList().ClientRect().height();
+    COptionTreeItemEdit* edit = nullptr;
+    while (!edit || edit->GetLocation().y() + edit->GetHeight() <= listHeight) {
+        edit = AddEdit(QStringLiteral("value"));
+    }
+    ASSERT_LT(edit->GetLocation().y(), listHeight);
+    Click(QPoint(300, listHeight - 2));
+    EXPECT_EQ(grid->GetFocusedItem(), edit);
+    EXPECT_TRUE(edit->IsActivated());
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), edit->GetField());
+    EXPECT_LE(edit->geometry().bottom(), listHeight);
+}
+
+TEST_F(EditorTest, OwnerMayRemoveTheRowWhileAnsweringItsChange) {
+    int removed = 0;
+    target.onNotify = [this, &removed](const PGNOTIFY& notify) {
+        if (notify.code == PGN_VALUECHANGED) {
+            ++removed;
+            grid->RemoveItem(notify.item);
+        }
+    };
+    COptionTreeItemEdit* edit = AddEdit(QStringLiteral("text"));
+    Click(ValuePoint(*edit));
+    Key(Qt::Key_Return);
+
+    COptionTreeItemComboBox* combo = AddCombo();
+    Click(ValuePoint(*combo));
+    QTest::keyClick(combo, Qt::Key_Down);
+
+    auto* spinner = new COptionTreeItemSpinner;
+    grid->AddItem(spinner, category);
+    ASSERT_TRUE(spinner->Create(PGS_USEREDIT, 1.0, 0.0, 10.0));
+    Click(ValuePoint(*spinner));
+    Key(Qt::Key_Up);
+    Flush();
+
+    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(category->GetFirstChild(), nullptr);
+    EXPECT_EQ(grid->GetFocusedItem(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
