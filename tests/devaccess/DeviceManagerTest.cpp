@@ -195,7 +195,7 @@ TEST_F(DeviceManagerTest, StandardPropertiesAreBoundAndMissingOnesStayInvalid) {
 
 TEST_F(DeviceManagerTest, UserDataIsBoundWhereTheDeviceHasIt) {
     const UserData& userData = device(kFullSerial).userData;
-    EXPECT_TRUE(userData.isAvailable());
+    EXPECT_TRUE(userData.available());
     EXPECT_EQ(userData.deviceHandle(), device(kFullSerial).deviceHandle());
     EXPECT_TRUE(userData.reconnectBehaviour.isValid());
     EXPECT_TRUE(userData.memoryAvailable_bytes.isValid());
@@ -203,7 +203,7 @@ TEST_F(DeviceManagerTest, UserDataIsBoundWhereTheDeviceHasIt) {
     EXPECT_EQ(Component(userData.locator().searchBase()).name(), "Entries");
 
     const UserData& missing = device(kPartialSerial).userData;
-    EXPECT_FALSE(missing.isAvailable());
+    EXPECT_FALSE(missing.available());
     EXPECT_FALSE(missing.reconnectBehaviour.isValid());
 }
 
