@@ -159,6 +159,21 @@ TEST_F(ErrorModelTest, AFailingNameLookupSurfacesOnceWithoutRecursion) {
     EXPECT_EQ(calls(ZK_OP_getStringParameter), 1u);
 }
 
+// The same holds for the limit of a range message: a limit read that fails with a range code
+// of its own surfaces without reading a limit again.
+TEST_F(ErrorModelTest, AFailingLimitLookupSurfacesOnceWithoutRecursion) {
+    const Property gain(baseComponent(kFullSerial, "Gain"));
+    resetCounts();
+    for (uint64_t call = 1; call <= 20; ++call) {
+        zkTestFailCall(ZK_OP_readString, call, PH_VALUE_TOO_LARGE);
+    }
+    EXPECT_TRUE(
+        throwsExactly<EValTooLarge>([&] { gain.writeS("500"); }, PH_VALUE_TOO_LARGE,
+                                    "The value  is higher than the maximum value() for property ",
+                                    origin("Property::readS", 2366)));
+    EXPECT_EQ(calls(ZK_OP_readString), 1u);
+}
+
 TEST_F(ErrorModelTest, AnInvalidHandleSurfacesTheFailedNameLookup) {
     try {
         throwFromErrorCode("Tolvex::revavaz::Probe::run", 1, PH_NO_READ_RIGHTS, -1);
