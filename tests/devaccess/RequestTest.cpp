@@ -182,6 +182,43 @@ TEST_F(RequestTest, StatisticsBindTheCountersAndTheResetMethod) {
     EXPECT_TRUE(statistics.captureTime_s.isValid());
 }
 
+// The function interface binds the device lists of types 0, 1, 2 and 5 in that order: the
+// k-th failing lookup names the type it asked for.
+TEST_F(RequestTest, FunctionInterfaceBindsItsListsInOrder) {
+    const int types[] = {ZK_DLT_SETTING, ZK_DLT_REQUEST, ZK_DLT_REQUEST_CONTROL,
+                         ZK_DLT_SYSTEM_SETTINGS};
+    for (uint64_t call = 1; call <= 4; ++call) {
+        const std::string type = std::to_string(types[call - 1]);
+        resetCounts();
+        zkTestFailCall(ZK_OP_findDriverList, call, DEV_LIST_NOT_FOUND);
+        EXPECT_TRUE(throwsExactly<EDeviceManager>(
+            [&] { FunctionInterface{&camera()}; }, DEV_LIST_NOT_FOUND,
+            "Couldn't find list ''(type: " + type + ")",
+            origin("DeviceComponentLocator::bindSearchBaseList", 6324)))
+            << "lookup " << call;
+    }
+}
+
+// Each device-level object opens a closed device: one query of the driver handle, one open.
+TEST_F(RequestTest, DeviceLevelObjectsOpenAClosedDeviceOnce) {
+    const std::pair<const char*, std::function<void(Device*)>> makers[] = {
+        {"DeviceComponentLocator",
+         [](Device* d) { DeviceComponentLocator().bindSearchBaseList(d, ZK_DLT_SETTING); }},
+        {"FunctionInterface", [](Device* d) { FunctionInterface{d}; }},
+        {"Request", [](Device* d) { Request(d, 0); }},
+        {"ImageRequestControl", [](Device* d) { ImageRequestControl{d}; }},
+        {"Statistics", [](Device* d) { Statistics{d}; }},
+    };
+    for (const auto& [name, make] : makers) {
+        camera().close();
+        resetCounts();
+        make(&camera());
+        EXPECT_EQ(calls(ZK_OP_queryDriverHandle), 1u) << name;
+        EXPECT_EQ(calls(ZK_OP_openDevice), 1u) << name;
+        EXPECT_TRUE(camera().isOpen()) << name;
+    }
+}
+
 TEST_F(RequestTest, DeviceLevelObjectsReportAFailedOpen) {
     zkTestFailCall(ZK_OP_openDevice, 1, DEV_NOT_PRESENT);
     EXPECT_TRUE(throwsExactly<EDeviceManager>([&] { Statistics{&camera()}; }, DEV_NOT_PRESENT,
