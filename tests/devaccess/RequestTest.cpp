@@ -194,6 +194,9 @@ TEST_F(RequestTest, ImageRequestControlBindsItsListAndIdentifier) {
     ASSERT_NE(base.searchBase(), ZK_INVALID_HANDLE);
     EXPECT_EQ(Component(base.searchBase()).name(), "Base");
     EXPECT_EQ(base.requestControlId(), base.searchBase() & 0xFFFF);
+    EXPECT_NE(requestImage(camera().driverHandle(), base.requestControlId(), 0),
+              DEV_INVALID_REQUEST_CONTROL)
+        << "the library knows the control by its id";
     expectBound({
         bound("Mode", base.mode),
         bound("ImageCount", base.imageCount),
