@@ -21,22 +21,30 @@ std::string TolvexRevavazException::errorCodeName() const {
 
 namespace {
 
-// Set while a message reads the name of its component. That read may fail in turn, and the
-// exception of that failure is the one to surface; reading the name once more for its own
-// message would fail the same way, endlessly (an invalid handle, say). So a message built
-// during a name read leaves the name empty.
+// Set while a message reads the name of its component, and while a range message reads its
+// property's name and limit. Such a read may fail in turn, and the exception of that failure
+// is the one to surface; reading once more for its own message could fail the same way,
+// endlessly (an invalid handle, say). So a message built during a name read leaves the name
+// empty, and a range message built during either read leaves name and limit empty.
 thread_local bool t_readingName = false;
+thread_local bool t_readingLimit = false;
+
+class ReadingScope {
+public:
+    explicit ReadingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+    ~ReadingScope() { m_flag = false; }
+
+private:
+    bool& m_flag;
+};
 
 template <typename Read> std::string readName(Read read) {
     if (t_readingName) {
         return {};
     }
-    struct Scope {
-        Scope() { t_readingName = true; }
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-        ~Scope() { t_readingName = false; }
-    } scope;
+    const ReadingScope scope(t_readingName);
     return read();
 }
 
@@ -52,6 +60,10 @@ struct PropertyLimit {
 };
 
 PropertyLimit propertyLimit(zkHandle component, int which) {
+    if (t_readingName || t_readingLimit) {
+        return {};
+    }
+    const ReadingScope scope(t_readingLimit);
     const Property property(component);
     PropertyLimit result;
     if (which != 0) {

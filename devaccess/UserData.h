@@ -8,10 +8,10 @@ namespace Tolvex::revavaz {
 
 class UserData {
 public:
-    // Binds to the device's "UserData" list; a device without one leaves isAvailable false.
+    // Binds to the device's "UserData" list; a device without one leaves available() false.
     explicit UserData(zkHandle device);
 
-    bool isAvailable() const { return m_available; }
+    bool available() const { return m_available; }
     zkHandle deviceHandle() const { return m_device; }
     // After binding, its search base is the list of user-data entries ("Entries").
     const ComponentLocator& locator() const { return m_locator; }

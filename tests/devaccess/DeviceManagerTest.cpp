@@ -156,31 +156,28 @@ TEST_F(DeviceManagerTest, CopiesShareTheOpenState) {
 
 TEST_F(DeviceManagerTest, StandardPropertiesAreBoundAndMissingOnesStayInvalid) {
     Device& full = device(kFullSerial);
-    const std::vector<const ComponentAccess*> members = {
-        &full.deviceClass,
-        &full.family,
-        &full.product,
-        &full.capabilities,
-        &full.serial,
-        &full.state,
-        &full.deviceID,
-        &full.deviceVersion,
-        &full.firmwareVersion,
-        &full.loadSettingsProperty,
-        &full.autoLoadSettingOrder,
-        &full.interfaceLayout,
-        &full.customDataDirectory,
-        &full.defaultRequestCount,
-        &full.resultQueueCount,
-        &full.allowUnrecommendedFeatures,
-        &full.acquisitionStartStopBehaviour,
-        &full.HWUpdateResult,
-        &full.desiredAccess,
-        &full.grantedAccess,
-    };
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        EXPECT_TRUE(members[i]->isValid()) << "member " << i;
-    }
+    expectBound({
+        bound("DeviceClass", full.deviceClass),
+        bound("Family", full.family),
+        bound("Product", full.product),
+        bound("Capabilities", full.capabilities),
+        bound("Serial", full.serial),
+        bound("State", full.state),
+        bound("DeviceID", full.deviceID),
+        bound("DeviceVersion", full.deviceVersion),
+        bound("FirmwareVersion", full.firmwareVersion),
+        bound("LoadSettings", full.loadSettingsProperty),
+        bound("AutoLoadSettingOrder", full.autoLoadSettingOrder),
+        bound("InterfaceLayout", full.interfaceLayout),
+        bound("CustomDataDirectory", full.customDataDirectory),
+        bound("DefaultRequestCount", full.defaultRequestCount),
+        bound("ResultQueueCount", full.resultQueueCount),
+        bound("AllowUnrecommendedFeatures", full.allowUnrecommendedFeatures),
+        bound("AcquisitionStartStopBehaviour", full.acquisitionStartStopBehaviour),
+        bound("HWUpdateResult", full.HWUpdateResult),
+        bound("DesiredAccess", full.desiredAccess),
+        bound("GrantedAccess", full.grantedAccess),
+    });
     EXPECT_EQ(full.serial.read(), kFullSerial);
     EXPECT_EQ(full.product.read(), "AccessCam");
     EXPECT_EQ(full.family.read(), "AccessCam");
@@ -195,15 +192,17 @@ TEST_F(DeviceManagerTest, StandardPropertiesAreBoundAndMissingOnesStayInvalid) {
 
 TEST_F(DeviceManagerTest, UserDataIsBoundWhereTheDeviceHasIt) {
     const UserData& userData = device(kFullSerial).userData;
-    EXPECT_TRUE(userData.isAvailable());
+    EXPECT_TRUE(userData.available());
     EXPECT_EQ(userData.deviceHandle(), device(kFullSerial).deviceHandle());
-    EXPECT_TRUE(userData.reconnectBehaviour.isValid());
-    EXPECT_TRUE(userData.memoryAvailable_bytes.isValid());
-    EXPECT_TRUE(userData.memoryConsumed_bytes.isValid());
+    expectBound({
+        bound("ReconnectBehaviour", userData.reconnectBehaviour),
+        bound("MemoryAvailable_bytes", userData.memoryAvailable_bytes),
+        bound("MemoryConsumed_bytes", userData.memoryConsumed_bytes),
+    });
     EXPECT_EQ(Component(userData.locator().searchBase()).name(), "Entries");
 
     const UserData& missing = device(kPartialSerial).userData;
-    EXPECT_FALSE(missing.isAvailable());
+    EXPECT_FALSE(missing.available());
     EXPECT_FALSE(missing.reconnectBehaviour.isValid());
 }
 

@@ -1,6 +1,7 @@
 // Codes to exceptions: class, message, origin, and the name and limit lookups behind them.
 #include "TestSupport.h"
 
+#include "devaccess/ComponentLocator.h"
 #include "devaccess/Property.h"
 
 namespace devaccess_test {
@@ -159,6 +160,21 @@ TEST_F(ErrorModelTest, AFailingNameLookupSurfacesOnceWithoutRecursion) {
     EXPECT_EQ(calls(ZK_OP_getStringParameter), 1u);
 }
 
+// The same holds for the limit of a range message: a limit read that fails with a range code
+// of its own surfaces without reading a limit again.
+TEST_F(ErrorModelTest, AFailingLimitLookupSurfacesOnceWithoutRecursion) {
+    const Property gain(baseComponent(kFullSerial, "Gain"));
+    resetCounts();
+    for (uint64_t call = 1; call <= 20; ++call) {
+        zkTestFailCall(ZK_OP_readString, call, PH_VALUE_TOO_LARGE);
+    }
+    EXPECT_TRUE(
+        throwsExactly<EValTooLarge>([&] { gain.writeS("500"); }, PH_VALUE_TOO_LARGE,
+                                    "The value  is higher than the maximum value() for property ",
+                                    origin("Property::readS", 2366)));
+    EXPECT_EQ(calls(ZK_OP_readString), 1u);
+}
+
 TEST_F(ErrorModelTest, AnInvalidHandleSurfacesTheFailedNameLookup) {
     try {
         throwFromErrorCode("Tolvex::revavaz::Probe::run", 1, PH_NO_READ_RIGHTS, -1);
@@ -166,6 +182,54 @@ TEST_F(ErrorModelTest, AnInvalidHandleSurfacesTheFailedNameLookup) {
     } catch (const TolvexRevavazException& e) {
         EXPECT_NE(e.origin(), "Tolvex::revavaz::Probe::run (line: 1)");
         EXPECT_EQ(e.origin().rfind("Tolvex::revavaz::ComponentAccess::", 0), 0u) << e.origin();
+    }
+}
+
+// Messages read their name through the handle the raise was given: a locator's own list (not
+// the search base it searched below), its previous own list for a failed bind, and -1 for the
+// library and device operations, whose failing name lookup then surfaces instead.
+TEST_F(ErrorModelTest, RaisesNameTheHandleTheirOperationWorkedOn) {
+    const zkHandle outer = baseComponent(kFullSerial, "Outer");
+    ComponentLocator belowInner(outer);
+    belowInner.bindSearchBase(outer, "Inner");
+    ComponentLocator onEmpty(baseComponent(kFullSerial, "Empty"));
+    Device& camera = device(kFullSerial);
+    const std::string notAList = " is not a list. Unable to perform list operation";
+    struct Case {
+        zkOperation failing;
+        std::function<void()> action;
+        std::type_index expectedClass;
+        int code;
+        std::string message;
+        std::string origin;
+    };
+    const Case cases[] = {
+        {ZK_OP_findComponent, [&] { belowInner.findComponent("Deep"); }, typeid(ENotAList),
+         PH_NOT_A_LIST, "Component Outer" + notAList,
+         origin("ComponentLocatorBase::findComponent", 1611)},
+        {ZK_OP_findComponent, [&] { onEmpty.bindSearchBase(outer, "Inner"); }, typeid(ENotAList),
+         PH_NOT_A_LIST, "Component Empty" + notAList,
+         origin("ComponentLocatorBase::bindSearchBase", 1590)},
+        {ZK_OP_openDevice,
+         [&] {
+             camera.close();
+             camera.open();
+         },
+         typeid(EComponentIDInvalid), PH_COMPONENT_ID_INVALID, "Invalid component ID",
+         origin("ComponentAccess::ComponentAccess", 787)},
+        {ZK_OP_findDriverList,
+         [&] { DeviceComponentLocator().bindSearchBaseList(&camera, ZK_DLT_STATISTICS); },
+         typeid(EComponentIDInvalid), PH_COMPONENT_ID_INVALID, "Invalid component ID",
+         origin("ComponentAccess::ComponentAccess", 787)},
+        {ZK_OP_DMR_Init, [] { DeviceManager second; }, typeid(EComponentIDInvalid),
+         PH_COMPONENT_ID_INVALID, "Invalid component ID",
+         origin("ComponentAccess::ComponentAccess", 787)},
+    };
+    for (const Case& c : cases) {
+        resetCounts();
+        zkTestFailCall(c.failing, 1, PH_NOT_A_LIST);
+        EXPECT_TRUE(throwsExactly(c.action, c.expectedClass, c.code, c.message, c.origin))
+            << zkTestOperationName(c.failing);
     }
 }
 

@@ -78,17 +78,47 @@ TEST_F(RequestTest, RequestsFollowTheRequestListAsItShrinksAndGrows) {
 TEST_F(RequestTest, RequestsBindTheirEntrysMembers) {
     const FunctionInterface fi(&camera());
     const Request& request = *fi.getRequest(3);
-    const std::vector<std::pair<const char*, const ComponentAccess*>> members = {
-        {"Result", &request.result},   {"State", &request.state},
-        {"FrameID", &request.frameID}, {"ExposeTime_us", &request.exposeTime_us},
-        {"Gain_dB", &request.gain_dB}, {"PixelFormat", &request.pixelFormat},
-        {"Width", &request.width},     {"Height", &request.height},
-        {"Data", &request.data},       {"ChannelDesc", &request.channelDesc},
-    };
-    for (const auto& [name, member] : members) {
-        EXPECT_TRUE(member->isValid()) << name;
-        EXPECT_EQ(Component(member->handle()).name(), name);
-    }
+    expectBound({
+        bound("Result", request.result),
+        bound("State", request.state),
+        bound("FrameID", request.frameID),
+        bound("FrameNr", request.frameNr),
+        bound("ExposeStart_us", request.exposeStart_us),
+        bound("ExposeTime_us", request.exposeTime_us),
+        bound("TransferDelay_us", request.transferDelay_us),
+        bound("Gain_dB", request.gain_dB),
+        bound("TimeStamp_us", request.timeStamp_us),
+        bound("SettingUsed", request.settingUsed),
+        bound("ImageAverage", request.imageAverage),
+        bound("VideoChannel", request.videoChannel),
+        bound("CameraOutputUsed", request.cameraOutputUsed),
+        bound("LineCounter", request.lineCounter),
+        bound("MissingData_pc", request.missingData_pc),
+        bound("IOStatesAtExposureStart", request.IOStatesAtExposureStart),
+        bound("IOStatesAtExposureEnd", request.IOStatesAtExposureEnd),
+        bound("MemoryMode", request.memoryMode),
+        bound("PixelFormat", request.pixelFormat),
+        bound("Data", request.data),
+        bound("Size", request.size),
+        bound("Footer", request.footer),
+        bound("FooterSize", request.footerSize),
+        bound("PixelPitch", request.pixelPitch),
+        bound("ChannelCount", request.channelCount),
+        bound("ChannelOffset", request.channelOffset),
+        bound("ChannelBitDepth", request.channelBitDepth),
+        bound("LinePitch", request.linePitch),
+        bound("ChannelDesc", request.channelDesc),
+        bound("BytesPerPixel", request.bytesPerPixel),
+        bound("OffsetX", request.offsetX),
+        bound("OffsetY", request.offsetY),
+        bound("Width", request.width),
+        bound("WidthTotal", request.widthTotal),
+        bound("Height", request.height),
+        bound("HeightTotal", request.heightTotal),
+        bound("BayerMosaicParity", request.bayerMosaicParity),
+    });
+    EXPECT_EQ(request.result.handle(), entryMember(fi, 3, "Result"));
+    EXPECT_EQ(request.width.handle(), entryMember(fi, 3, "Width"));
     EXPECT_EQ(request.infoIterator().handle(),
               ComponentIterator(entryMember(fi, 3, "Info")).firstChild().handle());
 }
@@ -114,14 +144,17 @@ TEST_F(RequestTest, TheChunkScanDescendsIntoSubListsAndFiltersByType) {
 TEST_F(RequestTest, ARequestBindsItsChunkDataAndScansItsChunks) {
     const FunctionInterface fi(&camera());
     const Request& request = *fi.getRequest(0);
-    const std::vector<const ComponentAccess*> members = {
-        &request.chunkOffsetX,         &request.chunkOffsetY,     &request.chunkWidth,
-        &request.chunkHeight,          &request.chunkPixelFormat, &request.chunkDynamicRangeMin,
-        &request.chunkDynamicRangeMax, &request.chunkTimestamp,   &request.chunkLineStatusAll,
-    };
-    for (const ComponentAccess* member : members) {
-        EXPECT_TRUE(member->isValid());
-    }
+    expectBound({
+        bound("ChunkOffsetX", request.chunkOffsetX),
+        bound("ChunkOffsetY", request.chunkOffsetY),
+        bound("ChunkWidth", request.chunkWidth),
+        bound("ChunkHeight", request.chunkHeight),
+        bound("ChunkPixelFormat", request.chunkPixelFormat),
+        bound("ChunkDynamicRangeMin", request.chunkDynamicRangeMin),
+        bound("ChunkDynamicRangeMax", request.chunkDynamicRangeMax),
+        bound("ChunkTimestamp", request.chunkTimestamp),
+        bound("ChunkLineStatusAll", request.chunkLineStatusAll),
+    });
     ASSERT_EQ(request.chunks().timers.size(), 1u);
     EXPECT_EQ(request.chunks().timers[0]->name(), "ChunkTimerValue");
     ASSERT_EQ(request.chunks().counters.size(), 1u);
@@ -161,11 +194,16 @@ TEST_F(RequestTest, ImageRequestControlBindsItsListAndIdentifier) {
     ASSERT_NE(base.searchBase(), ZK_INVALID_HANDLE);
     EXPECT_EQ(Component(base.searchBase()).name(), "Base");
     EXPECT_EQ(base.requestControlId(), base.searchBase() & 0xFFFF);
-    const std::vector<const ComponentAccess*> members = {
-        &base.mode, &base.imageCount, &base.setting, &base.resultQueue, &base.requestToUse};
-    for (const ComponentAccess* member : members) {
-        EXPECT_TRUE(member->isValid());
-    }
+    EXPECT_NE(requestImage(camera().driverHandle(), base.requestControlId(), 0),
+              DEV_INVALID_REQUEST_CONTROL)
+        << "the library knows the control by its id";
+    expectBound({
+        bound("Mode", base.mode),
+        bound("ImageCount", base.imageCount),
+        bound("Setting", base.setting),
+        bound("ResultQueue", base.resultQueue),
+        bound("RequestToUse", base.requestToUse),
+    });
     EXPECT_TRUE(
         throwsExactly<EDeviceManager>([&] { ImageRequestControl(&camera(), "Nope"); },
                                       DEV_LIST_NOT_FOUND, "Couldn't find list 'Nope'(type: 2)",
@@ -176,10 +214,63 @@ TEST_F(RequestTest, StatisticsBindTheCountersAndTheResetMethod) {
     const Statistics statistics(&camera());
     EXPECT_EQ(Component(statistics.searchBase()).name(), "Statistics");
     EXPECT_NO_THROW(Method(statistics.resetStatistics.handle()));
+    expectBound({
+        bound("ResetStatistics@i", statistics.resetStatistics),
+        bound("CaptureTime_s", statistics.captureTime_s),
+        bound("ErrorCount", statistics.errorCount),
+        bound("AbortedRequestsCount", statistics.abortedRequestsCount),
+        bound("TimedOutRequestsCount", statistics.timedOutRequestsCount),
+        bound("FramesPerSecond", statistics.framesPerSecond),
+        bound("FrameCount", statistics.frameCount),
+        bound("ImageProcTime_s", statistics.imageProcTime_s),
+        bound("FormatConvertTime_s", statistics.formatConvertTime_s),
+        bound("QueueTime_s", statistics.queueTime_s),
+        bound("LostImagesCount", statistics.lostImagesCount),
+        bound("FramesIncompleteCount", statistics.framesIncompleteCount),
+        bound("MissingDataAverage_pc", statistics.missingDataAverage_pc),
+        bound("RetransmitCount", statistics.retransmitCount),
+    });
     EXPECT_EQ(statistics.frameCount.read(), 0);
     EXPECT_EQ(statistics.errorCount.read(), 0);
     EXPECT_TRUE(statistics.framesPerSecond.isValid());
     EXPECT_TRUE(statistics.captureTime_s.isValid());
+}
+
+// The function interface binds the device lists of types 0, 1, 2 and 5 in that order: the
+// k-th failing lookup names the type it asked for.
+TEST_F(RequestTest, FunctionInterfaceBindsItsListsInOrder) {
+    const int types[] = {ZK_DLT_SETTING, ZK_DLT_REQUEST, ZK_DLT_REQUEST_CONTROL,
+                         ZK_DLT_SYSTEM_SETTINGS};
+    for (uint64_t call = 1; call <= 4; ++call) {
+        const std::string type = std::to_string(types[call - 1]);
+        resetCounts();
+        zkTestFailCall(ZK_OP_findDriverList, call, DEV_LIST_NOT_FOUND);
+        EXPECT_TRUE(throwsExactly<EDeviceManager>(
+            [&] { FunctionInterface{&camera()}; }, DEV_LIST_NOT_FOUND,
+            "Couldn't find list ''(type: " + type + ")",
+            origin("DeviceComponentLocator::bindSearchBaseList", 6324)))
+            << "lookup " << call;
+    }
+}
+
+// Each device-level object opens a closed device: one query of the driver handle, one open.
+TEST_F(RequestTest, DeviceLevelObjectsOpenAClosedDeviceOnce) {
+    const std::pair<const char*, std::function<void(Device*)>> makers[] = {
+        {"DeviceComponentLocator",
+         [](Device* d) { DeviceComponentLocator().bindSearchBaseList(d, ZK_DLT_SETTING); }},
+        {"FunctionInterface", [](Device* d) { FunctionInterface{d}; }},
+        {"Request", [](Device* d) { Request(d, 0); }},
+        {"ImageRequestControl", [](Device* d) { ImageRequestControl{d}; }},
+        {"Statistics", [](Device* d) { Statistics{d}; }},
+    };
+    for (const auto& [name, make] : makers) {
+        camera().close();
+        resetCounts();
+        make(&camera());
+        EXPECT_EQ(calls(ZK_OP_queryDriverHandle), 1u) << name;
+        EXPECT_EQ(calls(ZK_OP_openDevice), 1u) << name;
+        EXPECT_TRUE(camera().isOpen()) << name;
+    }
 }
 
 TEST_F(RequestTest, DeviceLevelObjectsReportAFailedOpen) {

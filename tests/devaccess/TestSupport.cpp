@@ -182,6 +182,17 @@ uint64_t LibraryTest::allCalls() {
     return ::testing::AssertionFailure() << "threw nothing";
 }
 
+void expectBound(const std::vector<BoundMember>& members) {
+    for (const BoundMember& member : members) {
+        if (member.handle == ZK_INVALID_HANDLE || !Component(member.handle).isValid()) {
+            ADD_FAILURE() << member.name << " is not bound";
+            continue;
+        }
+        EXPECT_EQ(Component(member.handle).name(), member.name);
+        EXPECT_NO_THROW(member.constructWrapper()) << member.name;
+    }
+}
+
 std::string origin(const std::string& operation, int line) {
     return "Tolvex::revavaz::" + operation + " (line: " + std::to_string(line) + ")";
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 namespace devaccess_test {
 
@@ -67,6 +68,22 @@ template <typename E>
                                          const std::string& message, const std::string& origin) {
     return throwsExactly(action, typeid(E), code, message, origin);
 }
+
+// A member of a device-level object: the component name it is meant to be bound to, and a
+// check that its handle passes the type check of the member's wrapper class.
+struct BoundMember {
+    std::string name;
+    zkHandle handle;
+    std::function<void()> constructWrapper;
+};
+
+template <typename Wrapper> BoundMember bound(const std::string& name, const Wrapper& member) {
+    return {name, member.handle(), [handle = member.handle()] { Wrapper{handle}; }};
+}
+
+// Checks that every member is valid, bound to the component of its name and of a type its
+// wrapper accepts.
+void expectBound(const std::vector<BoundMember>& members);
 
 // Origin text of a wrapper operation: "Tolvex::revavaz::<operation> (line: <line>)".
 std::string origin(const std::string& operation, int line);
