@@ -1,0 +1,213 @@
+#include "RequestQueue.h"
+
+#include <algorithm>
+
+namespace zkdm {
+
+RequestQueue::RequestQueue(int32_t slotCount) {
+    slots_.resize(static_cast<std::size_t>(std::max(slotCount, 1)));
+    for (auto& slot : slots_) {
+        slot = std::make_unique<Slot>();
+    }
+}
+
+bool RequestQueue::validNumber(int32_t requestNr) const {
+    return requestNr >= 0 && static_cast<std::size_t>(requestNr) < slots_.size();
+}
+
+int32_t RequestQueue::slotCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int32_t>(slots_.size());
+}
+
+RequestState RequestQueue::state(int32_t requestNr) const {
+    std::lock_guard lock(mutex_);
+    return validNumber(requestNr) ? slots_[static_cast<std::size_t>(requestNr)]->state
+                                  : RequestState::Idle;
+}
+
+RequestResult RequestQueue::result(int32_t requestNr) const {
+    std::lock_guard lock(mutex_);
+    return validNumber(requestNr) ? slots_[static_cast<std::size_t>(requestNr)]->result
+                                  : RequestResult::Ok;
+}
+
+int32_t RequestQueue::queueRequest() {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+        return DEV_NOT_OPEN;
+    }
+    if (refusal_ != ZK_OK) {
+        return refusal_;
+    }
+    const auto idle = std::find_if(slots_.begin(), slots_.end(), [](const auto& slot) {
+        return slot->state == RequestState::Idle;
+    });
+    if (idle == slots_.end()) {
+        return DEV_NO_FREE_REQUEST;
+    }
+    (*idle)->state = RequestState::Queued;
+    const auto requestNr = static_cast<int32_t>(idle - slots_.begin());
+    queued_.push_back(requestNr);
+    workQueued_.notify_one();
+    return requestNr;
+}
+
+zkResult RequestQueue::waitForResult(int32_t timeout_ms, int32_t& requestNr) {
+    std::unique_lock lock(mutex_);
+    auto finished = [this] { return closed_ || !ready_.empty(); };
+    if (timeout_ms < 0) {
+        resultReady_.wait(lock, finished);
+    } else if (!resultReady_.wait_for(lock, std::chrono::milliseconds(timeout_ms), finished)) {
+        return DEV_WAIT_TIMEOUT;
+    }
+    if (closed_) {
+        return DEV_NOT_OPEN;
+    }
+    requestNr = ready_.front();
+    ready_.pop_front();
+    slots_[static_cast<std::size_t>(requestNr)]->state = RequestState::Locked;
+    return ZK_OK;
+}
+
+zkResult RequestQueue::unlock(int32_t requestNr) {
+    std::lock_guard lock(mutex_);
+    if (!validNumber(requestNr)) {
+        return DEV_INVALID_REQUEST_NUMBER;
+    }
+    Slot& slot = *slots_[static_cast<std::size_t>(requestNr)];
+    if (slot.state != RequestState::Locked) {
+        return DEV_REQUEST_NOT_LOCKED;
+    }
+    slot.state = RequestState::Idle;
+    return ZK_OK;
+}
+
+std::vector<int32_t> RequestQueue::abortQueued(RequestResult result) {
+    std::lock_guard lock(mutex_);
+    std::vector<int32_t> aborted(queued_.begin(), queued_.end());
+    for (const int32_t requestNr : aborted) {
+        Slot& slot = *slots_[static_cast<std::size_t>(requestNr)];
+        slot.state = RequestState::Ready;
+        slot.result = result;
+        ready_.push_back(requestNr);
+    }
+    queued_.clear();
+    if (!aborted.empty()) {
+        resultReady_.notify_all();
+    }
+    return aborted;
+}
+
+zkResult RequestQueue::resize(int32_t slotCount) {
+    if (slotCount < 1) {
+        return DEV_INVALID_PARAMETER;
+    }
+    const auto count = static_cast<std::size_t>(slotCount);
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = count; i < slots_.size(); ++i) {
+        if (slots_[i]->state != RequestState::Idle) {
+            return DEV_REQUEST_BUSY;
+        }
+    }
+    const std::size_t before = slots_.size();
+    slots_.resize(count);
+    for (std::size_t i = before; i < count; ++i) {
+        slots_[i] = std::make_unique<Slot>();
+    }
+    return ZK_OK;
+}
+
+void RequestQueue::refuseRequests(zkResult code) {
+    std::lock_guard lock(mutex_);
+    refusal_ = code;
+}
+
+void RequestQueue::acceptRequests() {
+    std::lock_guard lock(mutex_);
+    refusal_ = ZK_OK;
+}
+
+zkResult RequestQueue::describeImage(int32_t requestNr, ImageBuffer& buffer) const {
+    std::lock_guard lock(mutex_);
+    if (!validNumber(requestNr)) {
+        return DEV_INVALID_REQUEST_NUMBER;
+    }
+    Slot& slot = *slots_[static_cast<std::size_t>(requestNr)];
+    if (!slot.layout) {
+        buffer.bytesPerPixel = 0;
+        buffer.height = 0;
+        buffer.width = 0;
+        buffer.pixelFormat = ZK_PF_RAW;
+        buffer.size = 0;
+        buffer.data = nullptr;
+        buffer.channelCount = 0;
+        return ZK_OK;
+    }
+    describeFrame(*slot.layout, slot.memory.data(), buffer);
+    return ZK_OK;
+}
+
+void RequestQueue::close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    resultReady_.notify_all();
+    workQueued_.notify_all();
+}
+
+std::optional<int32_t> RequestQueue::beginCapture(Clock::time_point notBefore) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (closed_ || driverStopped_) {
+            return std::nullopt;
+        }
+        if (queued_.empty()) {
+            workQueued_.wait(lock);
+        } else if (Clock::now() < notBefore) {
+            workQueued_.wait_until(lock, notBefore);
+        } else {
+            break;
+        }
+    }
+    const int32_t requestNr = queued_.front();
+    queued_.pop_front();
+    slots_[static_cast<std::size_t>(requestNr)]->state = RequestState::InDriver;
+    return requestNr;
+}
+
+std::byte* RequestQueue::reserveMemory(int32_t requestNr, std::size_t size) {
+    Slot* slot = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        slot = slots_.at(static_cast<std::size_t>(requestNr)).get();
+        if (slot->memory.capacity() >= size) {
+            return slot->memory.data();
+        }
+    }
+    // Allocated and faulted in without the lock; swapped in under it, because describeImage
+    // may read the memory's address meanwhile.
+    FrameMemory fresh;
+    fresh.reserve(size);
+    std::lock_guard lock(mutex_);
+    slot->memory = std::move(fresh);
+    return slot->memory.data();
+}
+
+void RequestQueue::finishCapture(int32_t requestNr, RequestResult result,
+                                 std::optional<FrameLayout> layout) {
+    std::lock_guard lock(mutex_);
+    Slot& slot = *slots_.at(static_cast<std::size_t>(requestNr));
+    slot.state = RequestState::Ready;
+    slot.result = result;
+    slot.layout = layout;
+    ready_.push_back(requestNr);
+    resultReady_.notify_one();
+}
+
+void RequestQueue::stopDriver() {
+    std::lock_guard lock(mutex_);
+    driverStopped_ = true;
+    workQueued_.notify_all();
+}
+
+} // namespace zkdm
