@@ -37,9 +37,6 @@ int32_t RequestQueue::queueRequest() {
     if (closed_) {
         return DEV_NOT_OPEN;
     }
-    if (refusal_ != ZK_OK) {
-        return refusal_;
-    }
     const auto idle = std::find_if(slots_.begin(), slots_.end(), [](const auto& slot) {
         return slot->state == RequestState::Idle;
     });
@@ -47,6 +44,7 @@ int32_t RequestQueue::queueRequest() {
         return DEV_NO_FREE_REQUEST;
     }
     (*idle)->state = RequestState::Queued;
+    (*idle)->queuedAt = Clock::now();
     const auto requestNr = static_cast<int32_t>(idle - slots_.begin());
     queued_.push_back(requestNr);
     workQueued_.notify_one();
@@ -83,20 +81,14 @@ zkResult RequestQueue::unlock(int32_t requestNr) {
     return ZK_OK;
 }
 
-std::vector<int32_t> RequestQueue::abortQueued(RequestResult result) {
+std::vector<int32_t> RequestQueue::withdrawQueued() {
     std::lock_guard lock(mutex_);
-    std::vector<int32_t> aborted(queued_.begin(), queued_.end());
-    for (const int32_t requestNr : aborted) {
-        Slot& slot = *slots_[static_cast<std::size_t>(requestNr)];
-        slot.state = RequestState::Ready;
-        slot.result = result;
-        ready_.push_back(requestNr);
+    std::vector<int32_t> withdrawn(queued_.begin(), queued_.end());
+    for (const int32_t requestNr : withdrawn) {
+        slots_[static_cast<std::size_t>(requestNr)]->state = RequestState::InDriver;
     }
     queued_.clear();
-    if (!aborted.empty()) {
-        resultReady_.notify_all();
-    }
-    return aborted;
+    return withdrawn;
 }
 
 zkResult RequestQueue::resize(int32_t slotCount) {
@@ -118,14 +110,15 @@ zkResult RequestQueue::resize(int32_t slotCount) {
     return ZK_OK;
 }
 
-void RequestQueue::refuseRequests(zkResult code) {
+bool RequestQueue::withdraw(int32_t requestNr) {
     std::lock_guard lock(mutex_);
-    refusal_ = code;
-}
-
-void RequestQueue::acceptRequests() {
-    std::lock_guard lock(mutex_);
-    refusal_ = ZK_OK;
+    const auto it = std::find(queued_.begin(), queued_.end(), requestNr);
+    if (it == queued_.end()) {
+        return false;
+    }
+    queued_.erase(it);
+    slots_[static_cast<std::size_t>(requestNr)]->state = RequestState::InDriver;
+    return true;
 }
 
 zkResult RequestQueue::describeImage(int32_t requestNr, ImageBuffer& buffer) const {
@@ -155,14 +148,20 @@ void RequestQueue::close() {
     workQueued_.notify_all();
 }
 
-std::optional<int32_t> RequestQueue::beginCapture(Clock::time_point notBefore) {
+std::optional<int32_t> RequestQueue::beginCapture(Clock::time_point notBefore,
+                                                  Clock::time_point idleUntil) {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (closed_ || driverStopped_) {
             return std::nullopt;
         }
         if (queued_.empty()) {
-            workQueued_.wait(lock);
+            if (idleUntil == Clock::time_point::max()) {
+                workQueued_.wait(lock);
+            } else if (workQueued_.wait_until(lock, idleUntil) == std::cv_status::timeout &&
+                       queued_.empty()) {
+                return std::nullopt;
+            }
         } else if (Clock::now() < notBefore) {
             workQueued_.wait_until(lock, notBefore);
         } else {
@@ -173,6 +172,16 @@ std::optional<int32_t> RequestQueue::beginCapture(Clock::time_point notBefore) {
     queued_.pop_front();
     slots_[static_cast<std::size_t>(requestNr)]->state = RequestState::InDriver;
     return requestNr;
+}
+
+bool RequestQueue::driverStopped() const {
+    std::lock_guard lock(mutex_);
+    return closed_ || driverStopped_;
+}
+
+RequestQueue::Clock::time_point RequestQueue::queuedAt(int32_t requestNr) const {
+    std::lock_guard lock(mutex_);
+    return slots_.at(static_cast<std::size_t>(requestNr))->queuedAt;
 }
 
 std::byte* RequestQueue::reserveMemory(int32_t requestNr, std::size_t size) {

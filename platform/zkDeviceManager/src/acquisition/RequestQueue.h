@@ -54,7 +54,7 @@ public:
     // --- the caller's side
 
     // Queues the lowest idle request: its number, or DEV_NO_FREE_REQUEST when none is idle,
-    // or the refusal set with refuseRequests, or DEV_NOT_OPEN after close.
+    // or DEV_NOT_OPEN after close.
     int32_t queueRequest();
 
     // Takes the oldest finished request out of the result queue and locks it for the caller.
@@ -66,17 +66,18 @@ public:
     // DEV_REQUEST_NOT_LOCKED for a request the caller does not hold.
     zkResult unlock(int32_t requestNr);
 
-    // Moves every queued request to the result queue with `result`, in queue order; the
-    // numbers of the requests moved. Requests in the driver, ready or locked stay as they are.
-    std::vector<int32_t> abortQueued(RequestResult result);
+    // Takes every queued request out of the queue, in queue order, as if the driver had begun
+    // them, so that their results can be written before finishCapture hands them to the
+    // caller. Requests in the driver, ready or locked stay as they are.
+    std::vector<int32_t> withdrawQueued();
 
     // Changes the number of slots. New slots are idle; slots taken away must be idle, else
     // DEV_REQUEST_BUSY and nothing changes. Fewer than one slot: DEV_INVALID_PARAMETER.
     zkResult resize(int32_t slotCount);
 
-    // Until acceptRequests, queueRequest answers `code` (e.g. while the device is absent).
-    void refuseRequests(zkResult code);
-    void acceptRequests();
+    // Takes one request out of the queue as withdrawQueued does; false when it is not queued
+    // (any more).
+    bool withdraw(int32_t requestNr);
 
     // Fills `buffer` with the frame the request last received (no data and zero size before
     // its first). buffer.channels must have room for three descriptors.
@@ -89,8 +90,14 @@ public:
     // --- the driver's side
 
     // Waits for a queued request and for `notBefore`, then moves the request into the driver.
-    // Nothing once stopDriver or close was called.
-    std::optional<int32_t> beginCapture(Clock::time_point notBefore);
+    // Nothing when `idleUntil` passes with no request queued, and once stopDriver or close was
+    // called (see driverStopped).
+    std::optional<int32_t> beginCapture(Clock::time_point notBefore,
+                                        Clock::time_point idleUntil = Clock::time_point::max());
+    bool driverStopped() const;
+
+    // When the request the driver holds was queued.
+    Clock::time_point queuedAt(int32_t requestNr) const;
 
     // Memory of at least `size` bytes for a request the driver holds, kept from earlier
     // frames when large enough. Stays put until the next call for the same request. Throws
@@ -108,6 +115,7 @@ private:
     struct Slot {
         RequestState state = RequestState::Idle;
         RequestResult result = RequestResult::Ok;
+        Clock::time_point queuedAt{};
         FrameMemory memory;
         std::optional<FrameLayout> layout; // of the frame in memory
     };
@@ -120,7 +128,6 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
     std::deque<int32_t> queued_;
     std::deque<int32_t> ready_;
-    zkResult refusal_ = ZK_OK;
     bool closed_ = false;
     bool driverStopped_ = false;
 };

@@ -13,11 +13,11 @@ namespace {
 
 using Clock = RequestQueue::Clock;
 
-enum class Op { Queue, Capture, Finish, Abort, Wait, Unlock, Resize, State, Result };
+enum class Op { Queue, Capture, Finish, Withdraw, Wait, Unlock, Resize, State, Result };
 
 // One call on the queue and the answer it must give. Capture answers the request number the
-// driver got; Finish takes (request, result) with arg and arg2; Abort answers how many came
-// back; State and Result answer the request's state or result.
+// driver got; Finish takes (request, result) with arg and arg2; Withdraw answers how many
+// queued requests it took; State and Result answer the request's state or result.
 struct Step {
     Op op;
     int32_t arg;
@@ -92,21 +92,25 @@ const Script kScripts[] = {
       {Op::Wait, 0, 0},
       {Op::Result, 0, kRemoved},
       {Op::Result, 1, kOk}}},
-    {"reset: queued requests come back aborted, the one in the driver finishes",
+    {"reset: queued requests are withdrawn and come back aborted after the one in the driver",
      3,
      {{Op::Queue, 0, 0},
       {Op::Queue, 0, 1},
       {Op::Queue, 0, 2},
       {Op::Capture, 0, 0},
-      {Op::Abort, kAborted, 2},
-      {Op::State, 0, kInDriver},
+      {Op::Withdraw, 0, 2},
+      {Op::State, 1, kInDriver},
+      {Op::Queue, 0, DEV_NO_FREE_REQUEST},
+      {Op::Wait, 0, DEV_WAIT_TIMEOUT},
+      {Op::Finish, 1, 0, kAborted},
+      {Op::Finish, 2, 0, kAborted},
       {Op::Wait, 0, 1},
       {Op::Result, 1, kAborted},
       {Op::Wait, 0, 2},
       {Op::Finish, 0, 0, kOk},
       {Op::Wait, 0, 0},
       {Op::Result, 0, kOk},
-      {Op::Abort, kAborted, 0}}},
+      {Op::Withdraw, 0, 0}}},
     {"request count: grows any time, shrinks only over idle requests",
      2,
      {{Op::Queue, 0, 0},
@@ -135,9 +139,8 @@ void run(RequestQueue& queue, const Step& step, std::size_t index) {
     case Op::Finish:
         queue.finishCapture(step.arg, static_cast<RequestResult>(step.arg2), std::nullopt);
         break;
-    case Op::Abort:
-        EXPECT_EQ(queue.abortQueued(static_cast<RequestResult>(step.arg)).size(),
-                  static_cast<std::size_t>(step.expected));
+    case Op::Withdraw:
+        EXPECT_EQ(queue.withdrawQueued().size(), static_cast<std::size_t>(step.expected));
         break;
     case Op::Wait: {
         int32_t requestNr = -1;
@@ -170,17 +173,28 @@ TEST(RequestQueue, RequestCycle) {
     }
 }
 
-TEST(RequestQueue, RefusedWhileAbsentAndClosedForGood) {
+TEST(RequestQueue, WithdrawsOnlyQueuedRequests) {
+    RequestQueue queue(3);
+    ASSERT_EQ(queue.queueRequest(), 0);
+    ASSERT_EQ(queue.queueRequest(), 1);
+    EXPECT_TRUE(queue.withdraw(1));
+    EXPECT_FALSE(queue.withdraw(1));
+    EXPECT_FALSE(queue.withdraw(2));
+    EXPECT_EQ(queue.state(1), RequestState::InDriver);
+    EXPECT_EQ(queue.beginCapture(Clock::now()), 0) << "the other request keeps its place";
+}
+
+TEST(RequestQueue, DriverWaitsIdleUntilToldAndStopsForGood) {
     RequestQueue queue(2);
-    queue.refuseRequests(DEV_NOT_PRESENT);
-    EXPECT_EQ(queue.queueRequest(), DEV_NOT_PRESENT);
-    queue.acceptRequests();
-    EXPECT_EQ(queue.queueRequest(), 0);
+    const auto past = Clock::now();
+    EXPECT_FALSE(queue.beginCapture(past, past)) << "nothing queued";
+    EXPECT_FALSE(queue.driverStopped());
     queue.close();
+    EXPECT_TRUE(queue.driverStopped());
     EXPECT_EQ(queue.queueRequest(), DEV_NOT_OPEN);
     int32_t requestNr = -1;
     EXPECT_EQ(queue.waitForResult(0, requestNr), DEV_NOT_OPEN);
-    EXPECT_FALSE(queue.beginCapture(Clock::now()));
+    EXPECT_FALSE(queue.beginCapture(past));
 }
 
 TEST(RequestQueue, DescribesTheFrameInTheRequestsOwnMemory) {
