@@ -34,10 +34,7 @@ typedef int32_t zkHandle;
 /* The result of every operation. */
 typedef int32_t zkResult;
 
-enum {
-    ZK_INVALID_HANDLE = -1,
-    ZK_ROOT_LIST = 0
-};
+enum { ZK_INVALID_HANDLE = -1, ZK_ROOT_LIST = 0 };
 
 /* Type word of a component. */
 enum zkComponentType {
@@ -62,11 +59,7 @@ enum zkComponentFlags {
 };
 
 /* Value indexes of a property's constants. */
-enum zkConstantIndex {
-    ZK_VAL_MAX = -1,
-    ZK_VAL_MIN = -2,
-    ZK_VAL_STEP = -3
-};
+enum zkConstantIndex { ZK_VAL_MAX = -1, ZK_VAL_MIN = -2, ZK_VAL_STEP = -3 };
 
 /* Kinds of getStringParameter. */
 enum zkStringParameter {
@@ -86,8 +79,8 @@ enum zkCheckMode {
 
 /* findComponent modes. */
 enum zkSearchMode {
-    ZK_SEARCH_BELOW = 0,      /* depth-limited search below the base; -1 and 0 when absent */
-    ZK_SEARCH_BIND_LIST = 12  /* a path of sub-lists; a missing path is an error */
+    ZK_SEARCH_BELOW = 0,     /* depth-limited search below the base; -1 and 0 when absent */
+    ZK_SEARCH_BIND_LIST = 12 /* a path of sub-lists; a missing path is an error */
 };
 
 /* findDevice mode. */
@@ -109,10 +102,7 @@ enum zkSettingsFlags {
     ZK_SF_FILE = 0x200,           /* name is a file path */
     ZK_SF_PROPERTIES = 0x400      /* properties of the setting lists */
 };
-enum zkSettingsScope {
-    ZK_SCOPE_FILE = 0,
-    ZK_SCOPE_USER = 1
-};
+enum zkSettingsScope { ZK_SCOPE_FILE = 0, ZK_SCOPE_USER = 1 };
 
 /* Pixel formats of an ImageBuffer. */
 enum zkPixelFormat {
@@ -255,9 +245,8 @@ ZKDM_API zkResult readInt(zkHandle property, int32_t* value, int32_t index);
 ZKDM_API zkResult readDouble(zkHandle property, double* value, int32_t index);
 ZKDM_API zkResult readString(zkHandle property, char* buffer, size_t* size, const char* format,
                              int32_t index);
-ZKDM_API zkResult readStringArray(zkHandle property, char* buffer, size_t* size,
-                                  const char* format, const char* delimiter, int32_t first,
-                                  int32_t last, int32_t mode);
+ZKDM_API zkResult readStringArray(zkHandle property, char* buffer, size_t* size, const char* format,
+                                  const char* delimiter, int32_t first, int32_t last, int32_t mode);
 ZKDM_API zkResult writeString(zkHandle property, const char* text, int32_t index);
 ZKDM_API zkResult getIntDictionary(zkHandle property, char** texts, size_t bufferSize,
                                    int32_t* values, int32_t count);

@@ -70,11 +70,19 @@ ZKDM_API const char* zkTestOperationName(zkOperation op);
 ZKDM_API uint64_t zkTestCallCount(zkOperation op);
 
 /* The n-th call of op from now on (n >= 1) does nothing and returns code instead. Several
- * failures may be armed at once, also for the same operation. */
+ * failures may be armed at once, also for the same operation. errorCodeToString is counted
+ * but cannot be made to fail (it returns text, not a code). */
 ZKDM_API void zkTestFailCall(zkOperation op, uint64_t n, zkResult code);
 
 /* Clears all counters and armed failures. */
 ZKDM_API void zkTestReset(void);
+
+/* Adds a device described by descriptionXml (the format of descriptions/FORMAT.md) to the
+ * device list of the initialised library, as the last entry; the device list's change
+ * counter moves. Answers DEV_DESCRIPTION_INVALID for a description that is refused (the
+ * reason is appended to "voZeviri/DescriptionErrors") and DEV_LIBRARY_NOT_INITIALISED
+ * before DMR_Init. Not counted as an operation. */
+ZKDM_API zkResult zkTestAddDevice(const char* descriptionXml, zkHandle* device);
 
 #ifdef __cplusplus
 }

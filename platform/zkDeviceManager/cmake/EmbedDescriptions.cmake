@@ -1,0 +1,16 @@
+# Writes OUTPUT: a C++ source holding the XML files given in INPUTS (a ;-list) as the
+# library's built-in device descriptions.
+set(body "// Generated from descriptions/builtin/*.xml; edit those files instead.\n")
+string(APPEND body "#include \"BuiltinDescriptions.h\"\n\nnamespace zkdm {\nnamespace {\n\n")
+string(APPEND body "constexpr BuiltinDescription kBuiltins[] = {\n")
+foreach(input IN LISTS INPUTS)
+    file(READ "${input}" xml)
+    get_filename_component(name "${input}" NAME)
+    string(APPEND body "    {\"${name}\", R\"zkxml(${xml})zkxml\"},\n")
+endforeach()
+string(APPEND body "};\n\n} // namespace\n\n")
+string(APPEND body "std::span<const BuiltinDescription> builtinDescriptions() {\n    return kBuiltins;\n}\n\n")
+string(APPEND body "} // namespace zkdm\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,271 @@
+#include "ComponentStore.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace zkdm {
+namespace {
+
+void bump(std::uint32_t& counter) {
+    // Counters never read 0, so a caller's "0 = never seen" always differs.
+    if (++counter == 0) {
+        counter = 1;
+    }
+}
+
+} // namespace
+
+ComponentStore::ComponentStore() {
+    segments_.emplace_back();
+    Handle root = create(0, -1, "Root", ZK_CT_LIST, ZK_CF_READ);
+    at(root).alive = true;
+}
+
+std::uint32_t ComponentStore::addSegment() {
+    segments_.emplace_back();
+    return static_cast<std::uint32_t>(segments_.size() - 1);
+}
+
+bool ComponentStore::isWellFormed(Handle h) const {
+    return h >= 0 && segmentOf(h) < segments_.size();
+}
+
+Component* ComponentStore::find(Handle h) {
+    if (h < 0 || segmentOf(h) >= segments_.size()) {
+        return nullptr;
+    }
+    auto& segment = segments_[segmentOf(h)];
+    if (indexOf(h) >= segment.size()) {
+        return nullptr;
+    }
+    Component& c = segment[indexOf(h)];
+    return c.alive ? &c : nullptr;
+}
+
+const Component* ComponentStore::find(Handle h) const {
+    return const_cast<ComponentStore*>(this)->find(h);
+}
+
+Handle ComponentStore::create(std::uint32_t segment, Handle parent, std::string name,
+                              std::int32_t type, std::int32_t flags) {
+    auto& components = segments_[segment];
+    if (components.size() >= kMaxComponentsPerSegment) {
+        return -1;
+    }
+    auto index = static_cast<std::uint32_t>(components.size());
+    Handle h = makeHandle(segment, index);
+    Component& c = components.emplace_back();
+    c.name = name;
+    c.type = type;
+    c.flags = flags | ZK_CF_READ;
+    c.subtreeEnd = index + 1;
+    auto& sameName = byName_[std::move(name)];
+    sameName.insert(std::upper_bound(sameName.begin(), sameName.end(), h), h);
+    if (parent != -1) {
+        link(parent, h);
+        at(h).alive = at(parent).alive;
+    }
+    return h;
+}
+
+Handle ComponentStore::createList(std::uint32_t segment, Handle parent, std::string name) {
+    return create(segment, parent, std::move(name), ZK_CT_LIST, 0);
+}
+
+Handle ComponentStore::createProperty(std::uint32_t segment, Handle parent, std::string name,
+                                      std::unique_ptr<PropertyData> data, std::int32_t flags) {
+    Handle h = create(segment, parent, std::move(name), data->typeWord(), flags);
+    if (h != -1) {
+        at(h).property = std::move(data);
+    }
+    return h;
+}
+
+Handle ComponentStore::createMethod(std::uint32_t segment, Handle parent, std::string name,
+                                    std::string signature, MethodAction action) {
+    Handle h = create(segment, parent, std::move(name), ZK_CT_METHOD, 0);
+    if (h != -1) {
+        at(h).method =
+            std::make_unique<MethodData>(MethodData{std::move(signature), std::move(action)});
+    }
+    return h;
+}
+
+void ComponentStore::link(Handle list, Handle child) {
+    Component& l = at(list);
+    Component& c = at(child);
+    c.parent = list;
+    c.next = -1;
+    c.previous = l.lastChild;
+    if (l.lastChild != -1) {
+        at(l.lastChild).next = child;
+    } else {
+        l.firstChild = child;
+    }
+    l.lastChild = child;
+    ++l.childCount;
+    byParentAndName_.insert_or_assign(ChildKey{list, c.name}, child);
+
+    std::uint32_t childEnd = c.subtreeEnd;
+    for (Handle a = list; a != -1; a = at(a).parent) {
+        Component& ancestor = at(a);
+        bool follows = segmentOf(a) == segmentOf(child) && childEnd != 0 &&
+                       ancestor.subtreeEnd == indexOf(child);
+        ancestor.subtreeEnd = follows ? childEnd : 0;
+    }
+}
+
+void ComponentStore::setAlive(Handle h, bool alive) {
+    std::vector<Handle> pending{h};
+    while (!pending.empty()) {
+        Handle current = pending.back();
+        pending.pop_back();
+        Component& c = at(current);
+        c.alive = alive;
+        for (Handle child = c.firstChild; child != -1; child = at(child).next) {
+            pending.push_back(child);
+        }
+    }
+}
+
+void ComponentStore::attach(Handle list, Handle child) {
+    link(list, child);
+    setAlive(child, at(list).alive);
+    touch(list);
+}
+
+void ComponentStore::detach(Handle child) {
+    Component& c = at(child);
+    if (c.parent == -1) {
+        return;
+    }
+    Handle list = c.parent;
+    Component& l = at(list);
+    if (c.previous != -1) {
+        at(c.previous).next = c.next;
+    } else {
+        l.firstChild = c.next;
+    }
+    if (c.next != -1) {
+        at(c.next).previous = c.previous;
+    } else {
+        l.lastChild = c.previous;
+    }
+    --l.childCount;
+    c.parent = -1;
+    c.next = -1;
+    c.previous = -1;
+    setAlive(child, false);
+    touch(list);
+}
+
+void ComponentStore::touch(Handle h) {
+    for (Handle a = h; a != -1; a = at(a).parent) {
+        bump(at(a).changed);
+    }
+}
+
+void ComponentStore::touchAttributes(Handle h) {
+    bump(at(h).attributesChanged);
+    for (Handle a = at(h).parent; a != -1; a = at(a).parent) {
+        bump(at(a).changed);
+    }
+}
+
+int ComponentStore::depthBelow(Handle base, Handle h, int maxDepth) const {
+    int depth = 0;
+    for (Handle current = h; current != -1 && depth < maxDepth;) {
+        current = at(current).parent;
+        ++depth;
+        if (current == base) {
+            return depth;
+        }
+    }
+    return -1;
+}
+
+Handle ComponentStore::findBelow(Handle base, std::string_view name, int maxDepth) const {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) {
+        return -1;
+    }
+    const std::vector<Handle>& candidates = it->second;
+    auto first = candidates.begin();
+    auto last = candidates.end();
+    const Component& b = at(base);
+    std::uint32_t segment = segmentOf(base);
+    if (b.subtreeEnd != 0) {
+        first = std::lower_bound(first, last, base + 1);
+        last = std::lower_bound(first, last, makeHandle(segment, b.subtreeEnd));
+    } else if (segment != 0) {
+        // Only the library's own lists hold entries of other segments.
+        first = std::lower_bound(first, last, makeHandle(segment, 0));
+        last = std::lower_bound(first, last, makeHandle(segment + 1, 0));
+    }
+    Handle best = -1;
+    int bestDepth = std::max(maxDepth, 1) == INT_MAX ? INT_MAX : std::max(maxDepth, 1) + 1;
+    for (auto c = first; c != last; ++c) {
+        if (!at(*c).alive) {
+            continue;
+        }
+        int depth = depthBelow(base, *c, bestDepth - 1);
+        if (depth > 0 && depth < bestDepth) {
+            best = *c;
+            bestDepth = depth;
+            if (depth == 1) {
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+Handle ComponentStore::findChild(Handle list, std::string_view name) const {
+    auto it = byParentAndName_.find(ChildKeyView{list, name});
+    if (it == byParentAndName_.end()) {
+        return -1;
+    }
+    const Component& c = at(it->second);
+    return c.alive && c.parent == list ? it->second : -1;
+}
+
+Handle ComponentStore::resolvePath(Handle list, std::string_view path) const {
+    Handle current = list;
+    while (!path.empty() && current != -1) {
+        std::size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        current = part == ".." ? at(current).parent : findChild(current, part);
+    }
+    return current;
+}
+
+std::string ComponentStore::pathOf(Handle h) const {
+    std::string path;
+    for (Handle a = h; a != -1 && a != 0; a = at(a).parent) {
+        path = path.empty() ? at(a).name : at(a).name + "/" + path;
+    }
+    return path;
+}
+
+void ComponentStore::forEachBelow(Handle h, const std::function<void(Handle, Component&)>& visit,
+                                  bool includeUnattached) {
+    std::vector<Handle> pending{h};
+    while (!pending.empty()) {
+        Handle current = pending.back();
+        pending.pop_back();
+        Component& c = at(current);
+        if (!c.alive && !includeUnattached) {
+            continue;
+        }
+        visit(current, c);
+        for (Handle child = at(current).lastChild; child != -1; child = at(child).previous) {
+            pending.push_back(child);
+        }
+    }
+}
+
+} // namespace zkdm

@@ -1,0 +1,568 @@
+#include "Description.h"
+
+#include "Expression.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+namespace zkdm {
+namespace {
+
+const std::array<std::string_view, 21> kStandardEntryMembers = {"DeviceClass",
+                                                                "Family",
+                                                                "Product",
+                                                                "Capabilities",
+                                                                "Serial",
+                                                                "State",
+                                                                "DeviceID",
+                                                                "DeviceVersion",
+                                                                "FirmwareVersion",
+                                                                "LoadSettings",
+                                                                "AutoLoadSettingOrder",
+                                                                "InterfaceLayout",
+                                                                "CustomDataDirectory",
+                                                                "DefaultRequestCount",
+                                                                "ResultQueueCount",
+                                                                "AllowUnrecommendedFeatures",
+                                                                "AcquisitionStartStopBehaviour",
+                                                                "HWUpdateResult",
+                                                                "DesiredAccess",
+                                                                "GrantedAccess",
+                                                                "UserData"};
+
+const std::array<std::string_view, 3> kGeneratedDriverLists = {"Requests", "ImageRequestControls",
+                                                               "Statistics"};
+
+// Thrown inside the reader only; parseDescription turns it into the error text.
+struct DescriptionError {
+    int line;
+    std::string what;
+};
+
+class Reader {
+public:
+    Reader(std::string_view xml) : xml_(xml) {}
+
+    int lineOf(const pugi::xml_node& node) const {
+        auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
+        return 1 + static_cast<int>(std::count(
+                       xml_.begin(),
+                       xml_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, xml_.size())),
+                       '\n'));
+    }
+    [[noreturn]] void fail(const pugi::xml_node& node, std::string what) const {
+        throw DescriptionError{lineOf(node), std::move(what)};
+    }
+
+    void checkAttributes(const pugi::xml_node& node,
+                         std::initializer_list<std::string_view> known) const {
+        for (const pugi::xml_attribute& a : node.attributes()) {
+            if (std::find(known.begin(), known.end(), std::string_view(a.name())) == known.end()) {
+                fail(node,
+                     "unknown attribute '" + std::string(a.name()) + "' of <" + node.name() + ">");
+            }
+        }
+    }
+
+    std::int32_t intAttribute(const pugi::xml_node& node, const char* name, std::int32_t fallback,
+                              std::int64_t min, std::int64_t max) const {
+        pugi::xml_attribute a = node.attribute(name);
+        if (!a) {
+            return fallback;
+        }
+        std::int64_t value = 0;
+        if (!parseInteger(a.value(), value) || value < min || value > max) {
+            fail(node, std::string("attribute ") + name + "=\"" + a.value() +
+                           "\" must be an integer from " + std::to_string(min) + " to " +
+                           std::to_string(max));
+        }
+        return static_cast<std::int32_t>(value);
+    }
+
+    std::unique_ptr<DeviceDescription> device(const pugi::xml_node& root,
+                                              const std::string& source) {
+        if (std::string_view(root.name()) != "device") {
+            fail(root, "the root element must be <device>, not <" + std::string(root.name()) + ">");
+        }
+        checkAttributes(root,
+                        {"serial", "product", "family", "deviceClass", "deviceId", "deviceVersion",
+                         "firmwareVersion", "state", "requestCount", "maxRequestCount"});
+        auto d = std::make_unique<DeviceDescription>();
+        d->source = source;
+        d->serial = root.attribute("serial").value();
+        d->product = root.attribute("product").value();
+        if (d->serial.empty() || d->serial.size() > 128) {
+            fail(root, "<device> needs a serial of 1 to 128 characters");
+        }
+        if (std::any_of(d->serial.begin(), d->serial.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+            fail(root, "the serial holds a control character");
+        }
+        if (d->product.empty()) {
+            fail(root, "<device> needs a product");
+        }
+        d->family = root.attribute("family") ? root.attribute("family").value() : d->product;
+        if (root.attribute("deviceVersion")) {
+            d->deviceVersion = root.attribute("deviceVersion").value();
+        }
+        d->deviceClass = intAttribute(root, "deviceClass", 1, 0, 3);
+        d->deviceId = intAttribute(root, "deviceId", 0, 0, 250);
+        d->firmwareVersion = intAttribute(root, "firmwareVersion", 1, 0, INT32_MAX);
+        d->state = intAttribute(root, "state", 1, 0, 1);
+        d->maxRequestCount = intAttribute(root, "maxRequestCount", 128, 1, 256);
+        d->requestCount = intAttribute(root, "requestCount", 8, 1, d->maxRequestCount);
+        d->entryExtras.name = "entry";
+        d->driver.name = "driver";
+
+        bool seenEntry = false;
+        bool seenDriver = false;
+        for (const pugi::xml_node& child : root.children()) {
+            if (child.type() != pugi::node_element) {
+                continue;
+            }
+            std::string_view name = child.name();
+            if (name == "entry" && !seenEntry) {
+                seenEntry = true;
+                checkAttributes(child, {"omit"});
+                d->omittedEntryMembers = words(child.attribute("omit").value());
+                for (const std::string& omitted : d->omittedEntryMembers) {
+                    if (std::find(kStandardEntryMembers.begin(), kStandardEntryMembers.end(),
+                                  omitted) == kStandardEntryMembers.end()) {
+                        fail(child, "'" + omitted + "' is not a standard entry member");
+                    }
+                }
+                listChildren(child, d->entryExtras);
+                for (const ComponentDescription& extra : d->entryExtras.children) {
+                    bool standard =
+                        std::find(kStandardEntryMembers.begin(), kStandardEntryMembers.end(),
+                                  extra.name) != kStandardEntryMembers.end();
+                    bool omitted =
+                        std::find(d->omittedEntryMembers.begin(), d->omittedEntryMembers.end(),
+                                  extra.name) != d->omittedEntryMembers.end();
+                    if (standard && !omitted) {
+                        throw DescriptionError{extra.line,
+                                               "'" + extra.name + "' is a standard entry member"};
+                    }
+                }
+            } else if (name == "driver" && !seenDriver) {
+                seenDriver = true;
+                checkAttributes(child, {});
+                listChildren(child, d->driver);
+                for (const ComponentDescription& top : d->driver.children) {
+                    if (std::find(kGeneratedDriverLists.begin(), kGeneratedDriverLists.end(),
+                                  top.name) != kGeneratedDriverLists.end()) {
+                        throw DescriptionError{top.line,
+                                               "'" + top.name + "' is made by the library"};
+                    }
+                    if (top.name == "System" && top.kind != ComponentDescription::Kind::List) {
+                        throw DescriptionError{top.line, "'System' must be a list"};
+                    }
+                }
+            } else {
+                fail(child, "unexpected <" + std::string(name) + "> in <device>");
+            }
+        }
+        resolveReferences(d->entryExtras, {});
+        resolveReferences(d->driver, {});
+        return d;
+    }
+
+private:
+    static std::vector<std::string> words(std::string_view text) {
+        std::vector<std::string> out;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && text[i] == ' ') {
+                ++i;
+            }
+            std::size_t start = i;
+            while (i < text.size() && text[i] != ' ') {
+                ++i;
+            }
+            if (i > start) {
+                out.emplace_back(text.substr(start, i - start));
+            }
+        }
+        return out;
+    }
+
+    void listChildren(const pugi::xml_node& node, ComponentDescription& list) {
+        std::set<std::string> names;
+        for (const pugi::xml_node& child : node.children()) {
+            if (child.type() == pugi::node_pcdata && !words(child.value()).empty()) {
+                fail(child, "unexpected text in <" + std::string(node.name()) + ">");
+            }
+            if (child.type() != pugi::node_element) {
+                continue;
+            }
+            if (std::string_view(child.name()) == "rule") {
+                list.rules.push_back(rule(child));
+                continue;
+            }
+            ComponentDescription c = component(child);
+            if (!names.insert(c.name).second) {
+                fail(child, "the name '" + c.name + "' is used twice in one list");
+            }
+            list.children.push_back(std::move(c));
+        }
+    }
+
+    RuleDescription rule(const pugi::xml_node& node) const {
+        checkAttributes(node, {"target", "min", "max", "step", "value", "writable", "visible"});
+        RuleDescription r;
+        r.line = lineOf(node);
+        r.target = node.attribute("target").value();
+        if (r.target.empty()) {
+            fail(node, "<rule> needs a target");
+        }
+        const std::pair<const char*, RuleAttribute> attributes[] = {
+            {"min", RuleAttribute::Min},           {"max", RuleAttribute::Max},
+            {"step", RuleAttribute::Step},         {"value", RuleAttribute::Value},
+            {"writable", RuleAttribute::Writable}, {"visible", RuleAttribute::Visible}};
+        for (const auto& [name, attribute] : attributes) {
+            if (pugi::xml_attribute a = node.attribute(name)) {
+                r.expressions.emplace_back(attribute, a.value());
+            }
+        }
+        if (r.expressions.empty()) {
+            fail(node, "<rule> sets nothing");
+        }
+        return r;
+    }
+
+    std::int32_t flags(const pugi::xml_node& node) const {
+        std::int32_t f = 0;
+        for (const std::string& word : words(node.attribute("flags").value())) {
+            if (word == "writable") {
+                f |= ZK_CF_WRITE;
+            } else if (word == "hidden") {
+                f |= ZK_CF_HIDDEN;
+            } else if (word == "vector") {
+                f |= ZK_CF_SHOULD_BE_DISPLAYED_AS_LIST;
+            } else if (word == "fixed") {
+                f |= ZK_CF_FIXED_SIZE;
+            } else {
+                fail(node, "unknown flag '" + word + "'");
+            }
+        }
+        return f;
+    }
+
+    ComponentDescription component(const pugi::xml_node& node) {
+        std::string_view element = node.name();
+        ComponentDescription c;
+        c.line = lineOf(node);
+        c.name = node.attribute("name").value();
+        c.documentation = node.attribute("doc").value();
+        if (c.name.empty() || c.name.find('/') != std::string::npos || c.name == "." ||
+            c.name == "..") {
+            fail(node, "<" + std::string(element) + "> needs a name without '/'");
+        }
+        c.flags = flags(node);
+        if (element == "list") {
+            checkAttributes(node, {"name", "doc", "flags", "content"});
+            c.kind = ComponentDescription::Kind::List;
+            c.content = node.attribute("content").value();
+            listChildren(node, c);
+        } else if (element == "method") {
+            method(node, c);
+        } else if (element == "int" || element == "int64" || element == "double" ||
+                   element == "string" || element == "pointer") {
+            property(node, c);
+        } else {
+            fail(node, "unknown element <" + std::string(element) + ">");
+        }
+        return c;
+    }
+
+    void method(const pugi::xml_node& node, ComponentDescription& c) const {
+        checkAttributes(node, {"name", "doc", "flags", "signature", "action", "result", "targets",
+                               "target", "code"});
+        c.kind = ComponentDescription::Kind::Method;
+        std::size_t at = c.name.find('@');
+        c.signature = node.attribute("signature")
+                          ? node.attribute("signature").value()
+                          : (at == std::string::npos ? std::string() : c.name.substr(at + 1));
+        if (c.signature.empty() || (c.signature[0] != 'v' && c.signature[0] != 'i') ||
+            c.signature.find_first_not_of("ifsp", 1) != std::string::npos) {
+            fail(node, "method '" + c.name +
+                           "' has no valid signature (return type v or i, then i, f, s or p)");
+        }
+        c.action = node.attribute("action") ? node.attribute("action").value() : "none";
+        std::size_t parameters = c.signature.size() - 1;
+        if (c.action == "none") {
+            c.code = intAttribute(node, "result", 0, INT32_MIN, INT32_MAX);
+        } else if (c.action == "sum") {
+        } else if (c.action == "assign") {
+            c.targets = words(node.attribute("targets").value());
+            if (c.targets.size() != parameters) {
+                fail(node, "method '" + c.name + "' needs one target per parameter");
+            }
+        } else if (c.action == "restore") {
+            c.targets = {node.attribute("target").value()};
+            if (c.targets[0].empty()) {
+                fail(node, "method '" + c.name + "' needs a target");
+            }
+        } else if (c.action == "fail") {
+            c.code = intAttribute(node, "code", 0, INT32_MIN, -1);
+            if (c.code == 0) {
+                fail(node, "method '" + c.name + "' needs a negative code");
+            }
+        } else {
+            fail(node, "unknown action '" + c.action + "'");
+        }
+    }
+
+    std::optional<Number> numberAttribute(const pugi::xml_node& node, const char* name,
+                                          ValueKind kind) const {
+        pugi::xml_attribute a = node.attribute(name);
+        if (!a) {
+            return std::nullopt;
+        }
+        Number n;
+        bool ok =
+            kind == ValueKind::Double ? parseDouble(a.value(), n.d) : parseInteger(a.value(), n.i);
+        if (!ok || (kind == ValueKind::Int32 && (n.i < INT32_MIN || n.i > INT32_MAX))) {
+            fail(node,
+                 std::string("attribute ") + name + "=\"" + a.value() + "\" is not a valid number");
+        }
+        return n;
+    }
+
+    void property(const pugi::xml_node& node, ComponentDescription& c) const {
+        std::string_view element = node.name();
+        ValueKind kind = element == "int"      ? ValueKind::Int32
+                         : element == "int64"  ? ValueKind::Int64
+                         : element == "double" ? ValueKind::Double
+                         : element == "string" ? ValueKind::String
+                                               : ValueKind::Pointer;
+        c.kind = ComponentDescription::Kind::Property;
+        auto data = std::make_shared<PropertyData>(kind);
+        std::int32_t count = intAttribute(node, "count", -1, 0, 65536);
+        if (kind == ValueKind::String) {
+            checkAttributes(node, {"name", "doc", "flags", "value", "count", "repeat"});
+            std::vector<std::string> values;
+            if (node.attribute("value")) {
+                values.emplace_back(node.attribute("value").value());
+            }
+            std::string text;
+            for (const pugi::xml_node& child : node.children()) {
+                if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+                    text += child.value();
+                } else if (child.type() == pugi::node_element &&
+                           std::string_view(child.name()) == "value") {
+                    values.emplace_back(child.text().get());
+                } else if (child.type() == pugi::node_element) {
+                    fail(child, "unexpected <" + std::string(child.name()) + "> in <string>");
+                }
+            }
+            if (!text.empty()) {
+                values.push_back(text);
+            }
+            if (values.size() > 1 && (node.attribute("value") || !text.empty())) {
+                fail(node, "string '" + c.name + "' gives its value in more than one way");
+            }
+            std::int32_t repeat = intAttribute(node, "repeat", 1, 1, 100000);
+            for (std::string& v : values) {
+                std::string once = v;
+                for (std::int32_t i = 1; i < repeat; ++i) {
+                    v += once;
+                }
+            }
+            if (values.empty() && count != 0) {
+                values.emplace_back();
+            }
+            pad(node, values, count);
+            data->setTexts(std::move(values));
+        } else {
+            checkAttributes(
+                node, {"name", "doc", "flags", "value", "count", "min", "max", "step", "format"});
+            data->setConstant(ZK_VAL_MAX, numberAttribute(node, "max", kind));
+            data->setConstant(ZK_VAL_MIN, numberAttribute(node, "min", kind));
+            data->setConstant(ZK_VAL_STEP, numberAttribute(node, "step", kind));
+            std::vector<Choice> choices;
+            for (const pugi::xml_node& child : node.children()) {
+                if (child.type() == pugi::node_pcdata && !words(child.value()).empty()) {
+                    fail(child, "unexpected text in <" + std::string(element) + ">");
+                }
+                if (child.type() != pugi::node_element) {
+                    continue;
+                }
+                if (std::string_view(child.name()) != "choice" || kind == ValueKind::Pointer) {
+                    fail(child, "unexpected <" + std::string(child.name()) + "> in <" +
+                                    std::string(element) + ">");
+                }
+                checkAttributes(child, {"text", "value"});
+                auto value = numberAttribute(child, "value", kind);
+                std::string text = child.attribute("text").value();
+                if (!value || text.empty()) {
+                    fail(child, "<choice> needs a text and a value");
+                }
+                choices.push_back(Choice{text, *value});
+            }
+            data->setDictionary(std::move(choices));
+            if (pugi::xml_attribute format = node.attribute("format")) {
+                UserFormat checked;
+                if (UserFormat::parse(format.value(), kind, checked) != ZK_OK) {
+                    fail(node, "format '" + std::string(format.value()) + "' does not fit a " +
+                                   std::string(element));
+                }
+                data->setDisplayFormat(format.value());
+            }
+            std::string valueText = node.attribute("value").value();
+            if (!node.attribute("value") && count != 0) {
+                valueText = !data->dictionary().empty() ? data->dictionary().front().text
+                            : data->constant(ZK_VAL_MIN)
+                                ? (kind == ValueKind::Double
+                                       ? formatDouble(data->constant(ZK_VAL_MIN)->d)
+                                       : std::to_string(data->constant(ZK_VAL_MIN)->i))
+                                : "0";
+            }
+            if (!valueText.empty() || count != 0) {
+                zkResult r = data->write(valueText, 0, false);
+                if (r != ZK_OK) {
+                    const char* why = r == PH_VALUE_TOO_LARGE   ? "is above the maximum"
+                                      : r == PH_VALUE_TOO_SMALL ? "is below the minimum"
+                                                                : "is not a valid value";
+                    fail(node, "value \"" + valueText + "\" of '" + c.name + "' " + why);
+                }
+            }
+            std::vector<Number> values;
+            for (std::size_t i = 0; i < data->count(); ++i) {
+                Number n;
+                data->number(static_cast<std::int32_t>(i), n);
+                values.push_back(n);
+            }
+            pad(node, values, count);
+            data->setNumbers(std::move(values));
+        }
+        data->commitAsDefault();
+        c.property = std::move(data);
+    }
+
+    template <typename T>
+    void pad(const pugi::xml_node& node, std::vector<T>& values, std::int32_t count) const {
+        if (count < 0) {
+            return;
+        }
+        auto wanted = static_cast<std::size_t>(count);
+        if (values.size() > wanted) {
+            fail(node, "more values than count=\"" + std::to_string(count) + "\"");
+        }
+        while (values.size() < wanted) {
+            values.push_back(values.back());
+        }
+    }
+
+    void resolveReferences(const ComponentDescription& list,
+                           std::vector<const ComponentDescription*> ancestors) {
+        ancestors.push_back(&list);
+        for (const RuleDescription& r : list.rules) {
+            const ComponentDescription* target = resolveDescriptionPath(ancestors, r.target);
+            if (!target || target->kind != ComponentDescription::Kind::Property) {
+                throw DescriptionError{r.line, "rule target '" + r.target + "' is not a property"};
+            }
+            for (const auto& [attribute, text] : r.expressions) {
+                bool numeric = attribute == RuleAttribute::Writable ||
+                               attribute == RuleAttribute::Visible || target->property->isNumeric();
+                if (!numeric ||
+                    (attribute != RuleAttribute::Writable && attribute != RuleAttribute::Visible &&
+                     target->property->kind() == ValueKind::Pointer)) {
+                    throw DescriptionError{r.line, "rule target '" + r.target + "' is not numeric"};
+                }
+                Expression e;
+                std::string error;
+                auto resolve = [&](std::string_view path) -> Handle {
+                    const ComponentDescription* p = resolveDescriptionPath(ancestors, path);
+                    bool usable = p && p->kind == ComponentDescription::Kind::Property &&
+                                  p->property->isNumeric() &&
+                                  p->property->kind() != ValueKind::Pointer &&
+                                  p->property->count() > 0;
+                    return usable ? 0 : -1;
+                };
+                if (!Expression::parse(text, resolve, e, error)) {
+                    throw DescriptionError{r.line, error};
+                }
+            }
+        }
+        for (const ComponentDescription& c : list.children) {
+            if (c.kind == ComponentDescription::Kind::List) {
+                resolveReferences(c, ancestors);
+            } else if (c.kind == ComponentDescription::Kind::Method) {
+                for (const std::string& path : c.targets) {
+                    const ComponentDescription* t = resolveDescriptionPath(ancestors, path);
+                    bool fits =
+                        t &&
+                        (t->kind == ComponentDescription::Kind::Property ||
+                         (c.action == "restore" && t->kind == ComponentDescription::Kind::List));
+                    if (!fits) {
+                        throw DescriptionError{c.line,
+                                               "method '" + c.name + "': target '" + path +
+                                                   "' is not a property" +
+                                                   (c.action == "restore" ? " or list" : "")};
+                    }
+                }
+            }
+        }
+    }
+
+    std::string_view xml_;
+};
+
+} // namespace
+
+const ComponentDescription*
+resolveDescriptionPath(std::vector<const ComponentDescription*> ancestors, std::string_view path) {
+    while (!path.empty()) {
+        std::size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (ancestors.size() < 2) {
+                return nullptr;
+            }
+            ancestors.pop_back();
+            continue;
+        }
+        const ComponentDescription* list = ancestors.back();
+        if (list->kind != ComponentDescription::Kind::List) {
+            return nullptr;
+        }
+        auto it = std::find_if(list->children.begin(), list->children.end(),
+                               [&](const ComponentDescription& c) { return c.name == part; });
+        if (it == list->children.end()) {
+            return nullptr;
+        }
+        ancestors.push_back(&*it);
+    }
+    return ancestors.back();
+}
+
+std::unique_ptr<DeviceDescription> parseDescription(std::string_view xml, const std::string& source,
+                                                    std::string& error) {
+    pugi::xml_document document;
+    pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
+    Reader reader(xml);
+    if (!parsed) {
+        std::size_t offset = std::min(
+            static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0)), xml.size());
+        int line = 1 + static_cast<int>(std::count(
+                           xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        error = source + ":" + std::to_string(line) + ": malformed XML: " + parsed.description();
+        return nullptr;
+    }
+    try {
+        return reader.device(document.document_element(), source);
+    } catch (const DescriptionError& e) {
+        error = source + ":" + std::to_string(e.line) + ": " + e.what;
+        return nullptr;
+    }
+}
+
+} // namespace zkdm

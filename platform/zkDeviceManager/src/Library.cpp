@@ -1,0 +1,969 @@
+#include "Library.h"
+
+#include "BuiltinDescriptions.h"
+#include "TreeBuilder.h"
+#include "VirtualDevice.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace zkdm {
+namespace {
+
+constexpr const char* kLibraryVersion = "0.1.0";
+
+using ReadLock = std::shared_lock<std::shared_mutex>;
+using WriteLock = std::unique_lock<std::shared_mutex>;
+
+// Matches `text` against `pattern`, in which `wildcard` stands for any run of characters.
+bool matches(std::string_view text, std::string_view pattern, char wildcard) {
+    std::size_t t = 0;
+    std::size_t p = 0;
+    std::size_t starP = std::string_view::npos;
+    std::size_t starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && wildcard != '\0' && pattern[p] == wildcard) {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && wildcard != '\0' && pattern[p] == wildcard) {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+zkResult copyOut(const std::string& text, char* buffer, std::size_t* size) {
+    std::size_t needed = text.size() + 1;
+    if (buffer == nullptr || *size < needed) {
+        *size = needed;
+        return PH_INPUT_BUFFER_TOO_SMALL;
+    }
+    std::memcpy(buffer, text.c_str(), needed);
+    return ZK_OK;
+}
+
+bool builtinsWanted() {
+    const char* value = std::getenv("ZKDM_BUILTIN_DEVICES");
+    return value == nullptr || std::string_view(value) != "0";
+}
+
+std::string deviceDirectory() {
+    const char* value = std::getenv("ZKDM_DEVICE_DIR");
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Splits method arguments at any of the delimiter characters; empty pieces are skipped.
+std::vector<std::string> splitArguments(std::string_view text, std::string_view delimiters) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = text.find_first_of(delimiters, i);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        if (end > i) {
+            out.emplace_back(text.substr(i, end - i));
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
+bool argumentFits(char type, const std::string& argument) {
+    std::int64_t i = 0;
+    double d = 0;
+    switch (type) {
+    case 'i':
+        return parseInteger(argument, i) && i >= INT32_MIN && i <= INT32_MAX;
+    case 'f':
+        return parseDouble(argument, d);
+    case 'p':
+        return parseInteger(argument, i);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+Library& Library::instance() {
+    // Never destroyed: threads of other libraries may still call in during process exit.
+    static Library* library = new Library();
+    return *library;
+}
+
+// ---- library and devices ----------------------------------------------------------------
+
+zkResult Library::init(Handle* deviceList) {
+    if (deviceList == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    WriteLock lock(mutex_);
+    if (initCount_ > 0) {
+        ++initCount_;
+        *deviceList = deviceList_;
+        return ZK_OK;
+    }
+    store_ = std::make_unique<ComponentStore>();
+    devices_.clear();
+    deviceBySegment_.assign(1, nullptr);
+    deviceList_ = store_->createList(0, 0, "Devices");
+    store_->raw(deviceList_).documentation = "Every device the library knows.";
+    buildOptions();
+
+    std::vector<std::unique_ptr<DeviceDescription>> found;
+    if (builtinsWanted()) {
+        for (const BuiltinDescription& builtin : builtinDescriptions()) {
+            std::string error;
+            auto d = parseDescription(builtin.xml,
+                                      std::string("built-in ") + std::string(builtin.name), error);
+            if (d) {
+                found.push_back(std::move(d));
+            } else {
+                reportDescriptionError(error, true);
+            }
+        }
+    }
+    loadDeviceDirectory(found);
+    initCount_ = 1;
+    *deviceList = deviceList_;
+    return ZK_OK;
+}
+
+int Library::loadDeviceDirectory(std::vector<std::unique_ptr<DeviceDescription>>& found) {
+    std::string directory = deviceDirectory();
+    if (!directory.empty()) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".xml") {
+                files.push_back(entry.path());
+            }
+        }
+        if (ec) {
+            reportDescriptionError("ZKDM_DEVICE_DIR " + directory + ": " + ec.message(), true);
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream content;
+            content << in.rdbuf();
+            if (!in) {
+                reportDescriptionError(file.string() + ": cannot be read", true);
+                continue;
+            }
+            std::string error;
+            auto d = parseDescription(content.str(), file.string(), error);
+            if (d) {
+                found.push_back(std::move(d));
+            } else {
+                reportDescriptionError(error, true);
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a->serial < b->serial; });
+    int added = 0;
+    for (auto& d : found) {
+        bool known = std::any_of(devices_.begin(), devices_.end(),
+                                 [&](const auto& device) { return device->serial() == d->serial; });
+        if (known) {
+            continue;
+        }
+        Handle ignored = -1;
+        if (addDescribedDevice(std::move(d), &ignored) == ZK_OK) {
+            ++added;
+        }
+    }
+    return added;
+}
+
+void Library::reportDescriptionError(const std::string& message, bool toStderr) {
+    if (toStderr) {
+        std::fprintf(stderr, "zkDeviceManager: device description skipped: %s\n", message.c_str());
+    }
+    PropertyData& errors = *store_->raw(descriptionErrors_).property;
+    errors.storeText(errors.count(), message);
+    store_->touch(descriptionErrors_);
+}
+
+zkResult Library::addDescribedDevice(std::shared_ptr<const DeviceDescription> description,
+                                     Handle* device) {
+    for (const auto& existing : devices_) {
+        if (existing->serial() == description->serial) {
+            reportDescriptionError(description->source + ": the serial " + description->serial +
+                                       " is taken already",
+                                   true);
+            return DEV_DESCRIPTION_INVALID;
+        }
+    }
+    if (store_->segmentCount() >= kMaxSegments) {
+        reportDescriptionError(description->source + ": too many devices", true);
+        return DEV_OUT_OF_MEMORY;
+    }
+    std::uint32_t segment = store_->addSegment();
+    std::string error;
+    auto created =
+        VirtualDevice::create(std::move(description), *store_, segment, deviceList_, error);
+    deviceBySegment_.resize(segment + 1, nullptr);
+    if (!created) {
+        reportDescriptionError(error, true);
+        return DEV_OUT_OF_MEMORY;
+    }
+    deviceBySegment_[segment] = created.get();
+    *device = created->handle();
+    devices_.push_back(std::move(created));
+    return ZK_OK;
+}
+
+void Library::buildOptions() {
+    TreeBuilder b(*store_, 0);
+    Handle options = b.list(0, "voZeviri", "Options of the device-manager library.");
+    b.text(options, "LibraryVersion", kLibraryVersion, 0, "The version of this library.");
+    b.integer(
+        options, "BuiltinDevices", builtinsWanted() ? 1 : 0, 0,
+        "Whether the built-in virtual cameras are listed (ZKDM_BUILTIN_DEVICES=0 leaves them out).",
+        withChoices(intChoices({{"Off", 0}, {"On", 1}})));
+    b.text(options, "DeviceDescriptionDirectory", deviceDirectory(), 0,
+           "The directory whose *.xml device descriptions are loaded (ZKDM_DEVICE_DIR).");
+    auto errors = std::make_unique<PropertyData>(ValueKind::String);
+    descriptionErrors_ =
+        store_->createProperty(0, options, "DescriptionErrors", std::move(errors), 0);
+    store_->raw(descriptionErrors_).documentation = "Why device descriptions were skipped.";
+    b.method(options, "RescanDescriptions@i",
+             "Loads the device directory again and lists the devices whose serials are new; "
+             "returns how many were added.",
+             [this](MethodCall& call) -> zkResult {
+                 std::vector<std::unique_ptr<DeviceDescription>> found;
+                 call.result = loadDeviceDirectory(found);
+                 return ZK_OK;
+             });
+}
+
+zkResult Library::close() {
+    WriteLock lock(mutex_);
+    if (initCount_ == 0) {
+        return DEV_LIBRARY_NOT_INITIALISED;
+    }
+    if (--initCount_ > 0) {
+        return ZK_OK;
+    }
+    for (auto& device : devices_) {
+        device->close(*store_);
+    }
+    devices_.clear();
+    deviceBySegment_.clear();
+    store_.reset();
+    deviceList_ = -1;
+    descriptionErrors_ = -1;
+    return ZK_OK;
+}
+
+zkResult Library::addDevice(const char* descriptionXml, Handle* device) {
+    if (descriptionXml == nullptr || device == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    *device = -1;
+    WriteLock lock(mutex_);
+    if (!store_) {
+        return DEV_LIBRARY_NOT_INITIALISED;
+    }
+    std::string error;
+    auto d = parseDescription(descriptionXml, "added device", error);
+    if (!d) {
+        reportDescriptionError(error, false);
+        return DEV_DESCRIPTION_INVALID;
+    }
+    return addDescribedDevice(std::move(d), device);
+}
+
+zkResult Library::deviceCount(std::uint32_t* count) const {
+    if (count == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    if (!store_) {
+        return DEV_LIBRARY_NOT_INITIALISED;
+    }
+    *count = static_cast<std::uint32_t>(devices_.size());
+    return ZK_OK;
+}
+
+zkResult Library::findDevice(Handle* device, std::int32_t mode, const char* pattern,
+                             std::uint32_t index, char wildcard) const {
+    if (device == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    *device = -1;
+    if (mode != ZK_DEVICE_BY_SERIAL || pattern == nullptr) {
+        return DEV_INVALID_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    if (!store_) {
+        return DEV_LIBRARY_NOT_INITIALISED;
+    }
+    std::uint32_t seen = 0;
+    for (const auto& d : devices_) {
+        if (matches(d->serial(), pattern, wildcard) && seen++ == index) {
+            *device = d->handle();
+            return ZK_OK;
+        }
+    }
+    return DEV_NOT_FOUND;
+}
+
+Device* Library::deviceOf(Handle device) const {
+    if (!store_ || device < 0 || segmentOf(device) >= deviceBySegment_.size()) {
+        return nullptr;
+    }
+    Device* d = deviceBySegment_[segmentOf(device)];
+    return d != nullptr && d->handle() == device ? d : nullptr;
+}
+
+zkResult Library::driverOf(Handle driver, Device*& device) const {
+    if (!store_) {
+        return DEV_LIBRARY_NOT_INITIALISED;
+    }
+    device = driver < 0 || segmentOf(driver) >= deviceBySegment_.size()
+                 ? nullptr
+                 : deviceBySegment_[segmentOf(driver)];
+    if (device == nullptr) {
+        return DEV_HANDLE_INVALID;
+    }
+    if (device->driverHandle() == -1) {
+        return DEV_NOT_OPEN;
+    }
+    return device->driverHandle() == driver ? ZK_OK : DEV_HANDLE_INVALID;
+}
+
+zkResult Library::openDevice(Handle device, Handle* driver) {
+    if (driver == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    *driver = -1;
+    WriteLock lock(mutex_);
+    if (!store_) {
+        return DEV_LIBRARY_NOT_INITIALISED;
+    }
+    Device* d = deviceOf(device);
+    if (d == nullptr) {
+        return DEV_HANDLE_INVALID;
+    }
+    if (d->driverHandle() == -1) {
+        if (!d->isPresent(*store_)) {
+            return DEV_NOT_PRESENT;
+        }
+        if (zkResult r = d->open(*store_); r != ZK_OK) {
+            return r;
+        }
+    }
+    *driver = d->driverHandle();
+    return ZK_OK;
+}
+
+zkResult Library::queryDriverHandle(Handle device, Handle* driver) const {
+    if (driver == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    *driver = -1;
+    ReadLock lock(mutex_);
+    if (!store_) {
+        return DEV_LIBRARY_NOT_INITIALISED;
+    }
+    Device* d = deviceOf(device);
+    if (d == nullptr) {
+        return DEV_HANDLE_INVALID;
+    }
+    *driver = d->driverHandle();
+    return ZK_OK;
+}
+
+zkResult Library::closeDevice(Handle driver, Handle device) {
+    WriteLock lock(mutex_);
+    if (!store_) {
+        return DEV_LIBRARY_NOT_INITIALISED;
+    }
+    Device* d = deviceOf(device);
+    if (d == nullptr) {
+        return DEV_HANDLE_INVALID;
+    }
+    if (d->driverHandle() == -1) {
+        return DEV_NOT_OPEN;
+    }
+    if (d->driverHandle() != driver) {
+        return DEV_HANDLE_INVALID;
+    }
+    d->close(*store_);
+    return ZK_OK;
+}
+
+zkResult Library::findDriverList(Handle driver, const char* name, std::int32_t type,
+                                 Handle* list) const {
+    if (list == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    *list = -1;
+    ReadLock lock(mutex_);
+    Device* d = nullptr;
+    if (zkResult r = driverOf(driver, d); r != ZK_OK) {
+        return r;
+    }
+    return d->findDriverList(*store_, name == nullptr ? "" : name, type, *list);
+}
+
+zkResult Library::checkDriver(Handle driver) const {
+    ReadLock lock(mutex_);
+    Device* d = nullptr;
+    return driverOf(driver, d);
+}
+
+zkResult Library::checkRequestControl(Handle driver, std::int32_t requestControl) const {
+    ReadLock lock(mutex_);
+    Device* d = nullptr;
+    if (zkResult r = driverOf(driver, d); r != ZK_OK) {
+        return r;
+    }
+    return d->requestControl(*store_, requestControl) == -1 ? DEV_INVALID_REQUEST_CONTROL : ZK_OK;
+}
+
+// ---- components -------------------------------------------------------------------------
+
+const Component* Library::component(Handle h, zkResult& error) const {
+    if (!store_) {
+        error = DEV_LIBRARY_NOT_INITIALISED;
+        return nullptr;
+    }
+    const Component* c = store_->find(h);
+    error = c == nullptr ? PH_COMPONENT_ID_INVALID : ZK_OK;
+    return c;
+}
+
+const PropertyData* Library::property(Handle h, zkResult& error) const {
+    const Component* c = component(h, error);
+    if (c != nullptr && !c->property) {
+        error = PH_NOT_A_PROPERTY;
+        return nullptr;
+    }
+    return c == nullptr ? nullptr : c->property.get();
+}
+
+void Library::valueChanged(Handle h) {
+    store_->touch(h);
+    if (Device* d = deviceBySegment_[segmentOf(h)]; d != nullptr) {
+        d->valueChanged(*store_, h);
+    }
+}
+
+zkResult Library::checkHandle(Handle h, std::int32_t mode) const {
+    if (mode != ZK_CHECK_CONSTRUCTION && mode != ZK_CHECK_EXISTENCE) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    if (!store_) {
+        return DEV_LIBRARY_NOT_INITIALISED;
+    }
+    bool ok = mode == ZK_CHECK_CONSTRUCTION ? store_->isWellFormed(h) : store_->find(h) != nullptr;
+    return ok ? ZK_OK : PH_COMPONENT_ID_INVALID;
+}
+
+zkResult Library::type(Handle h, std::int32_t* out) const {
+    if (out == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    if (const Component* c = component(h, r)) {
+        *out = c->type;
+    }
+    return r;
+}
+
+zkResult Library::flags(Handle h, std::int32_t* out) const {
+    if (out == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    if (const Component* c = component(h, r)) {
+        *out = c->flags;
+    }
+    return r;
+}
+
+zkResult Library::changedCounter(Handle h, std::int32_t* out) const {
+    if (out == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    if (const Component* c = component(h, r)) {
+        *out = static_cast<std::int32_t>(c->changed);
+    }
+    return r;
+}
+
+zkResult Library::attributesChangedCounter(Handle h, std::int32_t* out) const {
+    if (out == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    if (const Component* c = component(h, r)) {
+        *out = static_cast<std::int32_t>(c->attributesChanged);
+    }
+    return r;
+}
+
+zkResult Library::stringParameter(Handle h, std::int32_t kind, char** text, zkStringCopyFn copy,
+                                  std::int32_t argument, std::int32_t index) const {
+    if (text == nullptr || copy == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    *text = nullptr;
+    if (argument != 0) {
+        return PH_UNSUPPORTED_PARAMETER;
+    }
+    std::string value;
+    {
+        ReadLock lock(mutex_);
+        zkResult r;
+        const Component* c = component(h, r);
+        if (c == nullptr) {
+            return r;
+        }
+        switch (kind) {
+        case ZK_SP_NAME:
+            value = c->name;
+            break;
+        case ZK_SP_DOC:
+            value = c->documentation;
+            break;
+        case ZK_SP_LIST_CONTENT:
+            if (!c->isList()) {
+                return PH_NOT_A_LIST;
+            }
+            value = c->content;
+            break;
+        case ZK_SP_VALUE:
+            if (!c->property) {
+                return PH_NOT_A_PROPERTY;
+            }
+            if (zkResult e = c->property->text(index, value); e != ZK_OK) {
+                return e;
+            }
+            break;
+        case ZK_SP_FORMAT:
+            if (!c->property) {
+                return PH_NOT_A_PROPERTY;
+            }
+            value = c->property->displayFormat();
+            break;
+        case ZK_SP_METHOD_SIGNATURE:
+            if (!c->method) {
+                return PH_NOT_A_METHOD;
+            }
+            value = c->method->signature;
+            break;
+        default:
+            return PH_UNSUPPORTED_PARAMETER;
+        }
+    }
+    // The caller's copy function runs without the lock: it may call the library again.
+    *text = copy(value.c_str(), value.size() + 1);
+    return *text == nullptr ? DEV_OUT_OF_MEMORY : ZK_OK;
+}
+
+zkResult Library::findComponent(Handle base, const char* name, Handle* found, std::int32_t mode,
+                                std::int32_t maxDepth) const {
+    if (found == nullptr || name == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    *found = -1;
+    ReadLock lock(mutex_);
+    zkResult r;
+    const Component* b = component(base, r);
+    if (b == nullptr) {
+        return r;
+    }
+    if (!b->isList()) {
+        return PH_NOT_A_LIST;
+    }
+    if (mode == ZK_SEARCH_BELOW) {
+        *found = store_->findBelow(base, name, maxDepth);
+        return ZK_OK;
+    }
+    if (mode != ZK_SEARCH_BIND_LIST) {
+        return PH_UNSUPPORTED_PARAMETER;
+    }
+    // A path of sub-list names, each an entry of the one before.
+    std::string_view path = name;
+    Handle current = base;
+    while (!path.empty()) {
+        std::size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        current = store_->findChild(current, part);
+        if (current == -1) {
+            return PH_COMPONENT_NOT_FOUND;
+        }
+        if (!store_->raw(current).isList()) {
+            return PH_NOT_A_LIST;
+        }
+    }
+    *found = current;
+    return ZK_OK;
+}
+
+zkResult Library::firstChild(Handle list, Handle* child) const {
+    if (child == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const Component* c = component(list, r);
+    if (c == nullptr) {
+        return r;
+    }
+    if (!c->isList()) {
+        return PH_NOT_A_LIST;
+    }
+    *child = c->firstChild != -1 ? c->firstChild : endOfList(segmentOf(list));
+    return ZK_OK;
+}
+
+zkResult Library::nextSibling(Handle h, Handle* next) const {
+    if (next == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const Component* c = component(h, r);
+    if (c == nullptr) {
+        return r;
+    }
+    *next = c->next != -1 ? c->next : endOfList(segmentOf(h));
+    return ZK_OK;
+}
+
+zkResult Library::listSize(Handle list, std::uint32_t* size) const {
+    if (size == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const Component* c = component(list, r);
+    if (c == nullptr) {
+        return r;
+    }
+    if (!c->isList()) {
+        return PH_NOT_A_LIST;
+    }
+    *size = c->childCount;
+    return ZK_OK;
+}
+
+zkResult Library::isDefault(Handle h, std::int32_t* out) const {
+    if (out == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    if (component(h, r) == nullptr) {
+        return r;
+    }
+    bool all = true;
+    store_->forEachBelow(
+        h, [&](Handle, Component& c) { all = all && (!c.property || c.property->isDefault()); });
+    *out = all ? 1 : 0;
+    return ZK_OK;
+}
+
+zkResult Library::restoreDefault(Handle h) {
+    WriteLock lock(mutex_);
+    zkResult r;
+    const Component* target = component(h, r);
+    if (target == nullptr) {
+        return r;
+    }
+    if (target->property && (target->flags & ZK_CF_WRITE) == 0) {
+        return PH_NO_WRITE_RIGHTS;
+    }
+    // A list restores what may be written below it; read-only values belong to the device.
+    std::vector<Handle> changed;
+    store_->forEachBelow(h, [&](Handle handle, Component& c) {
+        if (c.property && (c.flags & ZK_CF_WRITE) != 0 && c.property->restoreDefault()) {
+            changed.push_back(handle);
+        }
+    });
+    for (Handle handle : changed) {
+        valueChanged(handle);
+    }
+    return ZK_OK;
+}
+
+// ---- property values --------------------------------------------------------------------
+
+zkResult Library::valueCount(Handle h, std::int32_t* count) const {
+    if (count == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    if (const PropertyData* p = property(h, r)) {
+        *count = static_cast<std::int32_t>(p->count());
+    }
+    return r;
+}
+
+zkResult Library::dictionarySize(Handle h, std::int32_t* count) const {
+    if (count == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    if (const PropertyData* p = property(h, r)) {
+        *count = static_cast<std::int32_t>(p->dictionary().size());
+    }
+    return r;
+}
+
+zkResult Library::isConstantDefined(Handle h, std::int32_t which, std::int32_t* defined) const {
+    if (defined == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    if (which < ZK_VAL_STEP || which > ZK_VAL_MAX) {
+        return PH_VALUE_INDEX_OUT_OF_BOUNDS;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    if (const PropertyData* p = property(h, r)) {
+        *defined = p->constant(which).has_value() ? 1 : 0;
+    }
+    return r;
+}
+
+zkResult Library::readInt(Handle h, std::int32_t* value, std::int32_t index) const {
+    if (value == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const PropertyData* p = property(h, r);
+    return p == nullptr ? r : p->readInt(index, *value);
+}
+
+zkResult Library::readDouble(Handle h, double* value, std::int32_t index) const {
+    if (value == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const PropertyData* p = property(h, r);
+    return p == nullptr ? r : p->readDouble(index, *value);
+}
+
+zkResult Library::readString(Handle h, char* buffer, std::size_t* size, const char* format,
+                             std::int32_t index) const {
+    if (size == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const PropertyData* p = property(h, r);
+    if (p == nullptr) {
+        return r;
+    }
+    std::string text;
+    if (format != nullptr && *format != '\0') {
+        UserFormat checked;
+        if (zkResult e = UserFormat::parse(format, p->kind(), checked); e != ZK_OK) {
+            return e;
+        }
+        r = p->formattedText(index, checked, text);
+    } else {
+        r = p->text(index, text);
+    }
+    return r != ZK_OK ? r : copyOut(text, buffer, size);
+}
+
+zkResult Library::readStringArray(Handle h, char* buffer, std::size_t* size, const char* format,
+                                  const char* delimiter, std::int32_t first, std::int32_t last,
+                                  std::int32_t mode) const {
+    if (size == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    if (mode != 0) {
+        return PH_UNSUPPORTED_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const PropertyData* p = property(h, r);
+    if (p == nullptr) {
+        return r;
+    }
+    auto count = static_cast<std::int64_t>(p->count());
+    if (first < 0 || last < first || (first >= count && first != 0)) {
+        return PH_VALUE_INDEX_OUT_OF_BOUNDS;
+    }
+    UserFormat checked;
+    bool formatted = format != nullptr && *format != '\0';
+    if (formatted) {
+        if (zkResult e = UserFormat::parse(format, p->kind(), checked); e != ZK_OK) {
+            return e;
+        }
+    }
+    std::string_view separator = delimiter != nullptr && *delimiter != '\0' ? delimiter : " ";
+    std::string all;
+    std::string one;
+    std::int64_t end = std::min<std::int64_t>(last, count - 1);
+    for (std::int64_t i = first; i <= end; ++i) {
+        auto index = static_cast<std::int32_t>(i);
+        zkResult e = formatted ? p->formattedText(index, checked, one) : p->text(index, one);
+        if (e != ZK_OK) {
+            return e;
+        }
+        if (i > first) {
+            all += separator;
+        }
+        all += one;
+    }
+    return copyOut(all, buffer, size);
+}
+
+zkResult Library::writeString(Handle h, const char* text, std::int32_t index) {
+    if (text == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    WriteLock lock(mutex_);
+    zkResult r;
+    const Component* c = component(h, r);
+    if (c == nullptr) {
+        return r;
+    }
+    if (!c->property) {
+        return PH_NOT_A_PROPERTY;
+    }
+    if ((c->flags & ZK_CF_WRITE) == 0) {
+        return PH_NO_WRITE_RIGHTS;
+    }
+    r = c->property->write(text, index, (c->flags & ZK_CF_FIXED_SIZE) != 0);
+    if (r == ZK_OK) {
+        valueChanged(h);
+    }
+    return r;
+}
+
+template <typename T>
+zkResult Library::dictionary(Handle h, char** texts, std::size_t bufferSize, T* values,
+                             std::int32_t count) const {
+    if (count < 0 || (count > 0 && (texts == nullptr || values == nullptr))) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const PropertyData* p = property(h, r);
+    if (p == nullptr) {
+        return r;
+    }
+    bool typeFits = std::is_same_v<T, double>
+                        ? p->kind() == ValueKind::Double
+                        : p->kind() == ValueKind::Int32 || p->kind() == ValueKind::Int64;
+    if (!typeFits) {
+        return PH_INVALID_VALUE_TYPE;
+    }
+    const std::vector<Choice>& choices = p->dictionary();
+    if (choices.empty()) {
+        return PH_TRANSLATION_TABLE_NOT_DEFINED;
+    }
+    if (static_cast<std::size_t>(count) != choices.size()) {
+        return PH_SIZE_MISMATCH;
+    }
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (texts[i] == nullptr) {
+            return PH_INVALID_INPUT_PARAMETER;
+        }
+        if (choices[i].text.size() + 1 > bufferSize) {
+            return PH_INPUT_BUFFER_TOO_SMALL;
+        }
+        if constexpr (std::is_same_v<T, std::int32_t>) {
+            if (choices[i].value.i < INT32_MIN || choices[i].value.i > INT32_MAX) {
+                return PH_INVALID_VALUE_TYPE;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        std::memcpy(texts[i], choices[i].text.c_str(), choices[i].text.size() + 1);
+        if constexpr (std::is_same_v<T, double>) {
+            values[i] = choices[i].value.d;
+        } else {
+            values[i] = static_cast<T>(choices[i].value.i);
+        }
+    }
+    return ZK_OK;
+}
+
+template zkResult Library::dictionary<std::int32_t>(Handle, char**, std::size_t, std::int32_t*,
+                                                    std::int32_t) const;
+template zkResult Library::dictionary<std::int64_t>(Handle, char**, std::size_t, std::int64_t*,
+                                                    std::int32_t) const;
+template zkResult Library::dictionary<double>(Handle, char**, std::size_t, double*,
+                                              std::int32_t) const;
+
+zkResult Library::callMethod(Handle h, const char* parameters, const char* delimiters,
+                             std::int32_t* result) {
+    if (result == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    WriteLock lock(mutex_);
+    zkResult r;
+    const Component* c = component(h, r);
+    if (c == nullptr) {
+        return r;
+    }
+    if (!c->method) {
+        return PH_NOT_A_METHOD;
+    }
+    if (!c->method->action) {
+        return PH_METHOD_PTR_INVALID;
+    }
+    std::string_view separators = delimiters != nullptr && *delimiters != '\0' ? delimiters : " ";
+    std::vector<std::string> arguments =
+        splitArguments(parameters == nullptr ? "" : parameters, separators);
+    const std::string& signature = c->method->signature;
+    if (arguments.size() + 1 != signature.size()) {
+        return PH_WRONG_PARAM_COUNT;
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (!argumentFits(signature[i + 1], arguments[i])) {
+            return PH_INVALID_PARAMETER_LIST;
+        }
+    }
+    // The action may change values, so it runs under the write lock; the action is copied
+    // because it may add components (and so move the component this refers to).
+    MethodAction action = c->method->action;
+    bool returnsValue = signature[0] != 'v';
+    MethodCall call{*store_, h, arguments};
+    r = action(call);
+    if (r == ZK_OK) {
+        *result = returnsValue ? call.result : 0;
+    }
+    return r;
+}
+
+} // namespace zkdm

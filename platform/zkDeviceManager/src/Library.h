@@ -1,0 +1,95 @@
+// The library's state behind the C interface: the component store, the devices and the
+// reference count of DMR_Init / closeLibrary, all guarded by one reader/writer lock.
+#pragma once
+
+#include "ComponentStore.h"
+#include "Description.h"
+#include "Device.h"
+
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace zkdm {
+
+class Library {
+public:
+    static Library& instance();
+
+    zkResult init(Handle* deviceList);
+    zkResult close();
+    zkResult deviceCount(std::uint32_t* count) const;
+    zkResult findDevice(Handle* device, std::int32_t mode, const char* pattern, std::uint32_t index,
+                        char wildcard) const;
+    zkResult openDevice(Handle device, Handle* driver);
+    zkResult queryDriverHandle(Handle device, Handle* driver) const;
+    zkResult closeDevice(Handle driver, Handle device);
+    zkResult findDriverList(Handle driver, const char* name, std::int32_t type, Handle* list) const;
+
+    zkResult checkHandle(Handle h, std::int32_t mode) const;
+    zkResult type(Handle h, std::int32_t* out) const;
+    zkResult flags(Handle h, std::int32_t* out) const;
+    zkResult changedCounter(Handle h, std::int32_t* out) const;
+    zkResult attributesChangedCounter(Handle h, std::int32_t* out) const;
+    zkResult stringParameter(Handle h, std::int32_t kind, char** text, zkStringCopyFn copy,
+                             std::int32_t argument, std::int32_t index) const;
+    zkResult findComponent(Handle base, const char* name, Handle* found, std::int32_t mode,
+                           std::int32_t maxDepth) const;
+    zkResult firstChild(Handle list, Handle* child) const;
+    zkResult nextSibling(Handle h, Handle* next) const;
+    zkResult listSize(Handle list, std::uint32_t* size) const;
+    zkResult isDefault(Handle h, std::int32_t* out) const;
+    zkResult restoreDefault(Handle h);
+
+    zkResult valueCount(Handle h, std::int32_t* count) const;
+    zkResult dictionarySize(Handle h, std::int32_t* count) const;
+    zkResult isConstantDefined(Handle h, std::int32_t which, std::int32_t* defined) const;
+    zkResult readInt(Handle h, std::int32_t* value, std::int32_t index) const;
+    zkResult readDouble(Handle h, double* value, std::int32_t index) const;
+    zkResult readString(Handle h, char* buffer, std::size_t* size, const char* format,
+                        std::int32_t index) const;
+    zkResult readStringArray(Handle h, char* buffer, std::size_t* size, const char* format,
+                             const char* delimiter, std::int32_t first, std::int32_t last,
+                             std::int32_t mode) const;
+    zkResult writeString(Handle h, const char* text, std::int32_t index);
+    template <typename T>
+    zkResult dictionary(Handle h, char** texts, std::size_t bufferSize, T* values,
+                        std::int32_t count) const;
+    zkResult callMethod(Handle h, const char* parameters, const char* delimiters,
+                        std::int32_t* result);
+
+    // The acquisition and settings operations check their driver (and request control)
+    // here before answering.
+    zkResult checkDriver(Handle driver) const;
+    zkResult checkRequestControl(Handle driver, std::int32_t requestControl) const;
+
+    zkResult addDevice(const char* descriptionXml, Handle* device);
+
+private:
+    Library() = default;
+
+    const Component* component(Handle h, zkResult& error) const;
+    const PropertyData* property(Handle h, zkResult& error) const;
+    Device* deviceOf(Handle device) const;
+    zkResult driverOf(Handle driver, Device*& device) const;
+    // A value changed through the library: counters, then the owning device reacts.
+    void valueChanged(Handle h);
+    void buildOptions();
+    // Loads the descriptions of the device directory (all, or those whose serial is new)
+    // and appends their devices; returns how many were added.
+    int loadDeviceDirectory(std::vector<std::unique_ptr<DeviceDescription>>& found);
+    zkResult addDescribedDevice(std::shared_ptr<const DeviceDescription> description,
+                                Handle* device);
+    void reportDescriptionError(const std::string& message, bool toStderr);
+
+    mutable std::shared_mutex mutex_;
+    int initCount_ = 0;
+    std::unique_ptr<ComponentStore> store_;
+    std::vector<std::unique_ptr<Device>> devices_;
+    std::vector<Device*> deviceBySegment_;
+    Handle deviceList_ = -1;
+    Handle descriptionErrors_ = -1;
+};
+
+} // namespace zkdm

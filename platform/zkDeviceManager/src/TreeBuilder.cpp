@@ -1,0 +1,140 @@
+#include "TreeBuilder.h"
+
+namespace zkdm {
+
+std::vector<Choice> intChoices(std::initializer_list<std::pair<const char*, std::int64_t>> pairs) {
+    std::vector<Choice> out;
+    for (const auto& [text, value] : pairs) {
+        out.push_back(Choice{text, Number{value, 0}});
+    }
+    return out;
+}
+
+NumberSpec withChoices(std::vector<Choice> choices) {
+    NumberSpec spec;
+    spec.dictionary = std::move(choices);
+    return spec;
+}
+
+NumberSpec withRange(std::optional<Number> min, std::optional<Number> max,
+                     std::optional<Number> step) {
+    NumberSpec spec;
+    spec.min = min;
+    spec.max = max;
+    spec.step = step;
+    return spec;
+}
+
+NumberSpec withFormat(std::string format) {
+    NumberSpec spec;
+    spec.format = std::move(format);
+    return spec;
+}
+
+Handle TreeBuilder::list(Handle parent, std::string name, std::string documentation,
+                         std::int32_t flags) {
+    Handle h = store_.createList(segment_, parent, std::move(name));
+    if (h != -1) {
+        store_.raw(h).documentation = std::move(documentation);
+        store_.raw(h).flags |= flags;
+    }
+    return h;
+}
+
+Handle TreeBuilder::numeric(Handle parent, std::string name, ValueKind kind, Number value,
+                            std::int32_t flags, std::string documentation, NumberSpec spec) {
+    auto data = std::make_unique<PropertyData>(kind);
+    data->setConstant(ZK_VAL_MIN, spec.min);
+    data->setConstant(ZK_VAL_MAX, spec.max);
+    data->setConstant(ZK_VAL_STEP, spec.step);
+    data->setDictionary(std::move(spec.dictionary));
+    data->setDisplayFormat(std::move(spec.format));
+    data->setNumbers({value});
+    Handle h = store_.createProperty(segment_, parent, std::move(name), std::move(data), flags);
+    if (h != -1) {
+        store_.raw(h).documentation = std::move(documentation);
+    }
+    return h;
+}
+
+Handle TreeBuilder::integer(Handle parent, std::string name, std::int64_t value, std::int32_t flags,
+                            std::string documentation, NumberSpec spec) {
+    return numeric(parent, std::move(name), ValueKind::Int32, Number{value, 0}, flags,
+                   std::move(documentation), std::move(spec));
+}
+
+Handle TreeBuilder::integer64(Handle parent, std::string name, std::int64_t value,
+                              std::int32_t flags, std::string documentation, NumberSpec spec) {
+    return numeric(parent, std::move(name), ValueKind::Int64, Number{value, 0}, flags,
+                   std::move(documentation), std::move(spec));
+}
+
+Handle TreeBuilder::real(Handle parent, std::string name, double value, std::int32_t flags,
+                         std::string documentation, NumberSpec spec) {
+    return numeric(parent, std::move(name), ValueKind::Double, Number{0, value}, flags,
+                   std::move(documentation), std::move(spec));
+}
+
+Handle TreeBuilder::pointer(Handle parent, std::string name, std::int32_t flags,
+                            std::string documentation) {
+    return numeric(parent, std::move(name), ValueKind::Pointer, Number{}, flags,
+                   std::move(documentation), {});
+}
+
+Handle TreeBuilder::text(Handle parent, std::string name, std::string value, std::int32_t flags,
+                         std::string documentation) {
+    auto data = std::make_unique<PropertyData>(ValueKind::String);
+    data->setTexts({std::move(value)});
+    Handle h = store_.createProperty(segment_, parent, std::move(name), std::move(data), flags);
+    if (h != -1) {
+        store_.raw(h).documentation = std::move(documentation);
+    }
+    return h;
+}
+
+Handle TreeBuilder::method(Handle parent, std::string name, std::string documentation,
+                           MethodAction action) {
+    std::size_t at = name.find('@');
+    std::string signature = at == std::string::npos ? "v" : name.substr(at + 1);
+    Handle h = store_.createMethod(segment_, parent, std::move(name), std::move(signature),
+                                   std::move(action));
+    if (h != -1) {
+        store_.raw(h).documentation = std::move(documentation);
+    }
+    return h;
+}
+
+Handle TreeBuilder::fromDescription(Handle parent, const ComponentDescription& d,
+                                    const ActionFactory& actionFor) {
+    Handle h = -1;
+    switch (d.kind) {
+    case ComponentDescription::Kind::List:
+        h = store_.createList(segment_, parent, d.name);
+        if (h != -1) {
+            store_.raw(h).content = d.content;
+            for (const ComponentDescription& child : d.children) {
+                if (fromDescription(h, child, actionFor) == -1) {
+                    return -1;
+                }
+            }
+        }
+        break;
+    case ComponentDescription::Kind::Property:
+        h = store_.createProperty(segment_, parent, d.name,
+                                  std::make_unique<PropertyData>(*d.property), d.flags);
+        break;
+    case ComponentDescription::Kind::Method:
+        h = store_.createMethod(segment_, parent, d.name, d.signature, {});
+        if (h != -1) {
+            store_.raw(h).method->action = actionFor(d, h);
+        }
+        break;
+    }
+    if (h != -1) {
+        store_.raw(h).documentation = d.documentation;
+        store_.raw(h).flags |= d.flags;
+    }
+    return h;
+}
+
+} // namespace zkdm

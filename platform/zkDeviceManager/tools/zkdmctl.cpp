@@ -1,0 +1,308 @@
+// zkdmctl: the device-manager library from the command line. Lists devices, prints a
+// device's component tree, reads and writes properties and calls methods, using nothing
+// but the C interface.
+#include "zkDeviceManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zkdmctl list [--serials]\n"
+    "       zkdmctl tree <serial>\n"
+    "       zkdmctl get <serial> <path>\n"
+    "       zkdmctl set <serial> <path> <value>...\n"
+    "       zkdmctl call <serial> <path> [<argument>...]\n"
+    "\n"
+    "Paths run from the open device's driver list, e.g. Base/Camera/Width; a path that\n"
+    "starts with Device/ runs from the device's entry in the device list, e.g. Device/Serial.\n";
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// A failed library call, reported once at the top.
+struct Failure {
+    std::string what;
+    zkResult code;
+};
+
+void check(zkResult r, const std::string& what) {
+    if (r != ZK_OK) {
+        throw Failure{what, r};
+    }
+}
+
+char* copyText(const char* text, size_t size) {
+    auto* out = static_cast<char*>(std::malloc(size));
+    if (out != nullptr) {
+        std::memcpy(out, text, size);
+    }
+    return out;
+}
+
+std::string stringParameter(zkHandle h, int32_t kind, int32_t index = 0) {
+    char* text = nullptr;
+    zkResult r = getStringParameter(h, kind, &text, copyText, 0, index);
+    std::string out = text != nullptr ? text : "";
+    std::free(text);
+    check(r, "getStringParameter");
+    return out;
+}
+
+std::string readText(zkHandle h, int32_t index) {
+    std::vector<char> buffer(256);
+    size_t size = buffer.size();
+    zkResult r = readString(h, buffer.data(), &size, nullptr, index);
+    if (r == PH_INPUT_BUFFER_TOO_SMALL) {
+        buffer.resize(size);
+        r = readString(h, buffer.data(), &size, nullptr, index);
+    }
+    check(r, "readString");
+    return buffer.data();
+}
+
+std::string readAll(zkHandle h) {
+    std::vector<char> buffer(256);
+    size_t size = buffer.size();
+    zkResult r = readStringArray(h, buffer.data(), &size, nullptr, ", ", 0, INT32_MAX, 0);
+    if (r == PH_INPUT_BUFFER_TOO_SMALL) {
+        buffer.resize(size);
+        r = readStringArray(h, buffer.data(), &size, nullptr, ", ", 0, INT32_MAX, 0);
+    }
+    check(r, "readStringArray");
+    return buffer.data();
+}
+
+int32_t word(zkResult (*get)(zkHandle, int32_t*), zkHandle h, const char* what) {
+    int32_t value = 0;
+    check(get(h, &value), what);
+    return value;
+}
+
+std::string shortened(std::string text) {
+    constexpr size_t kShown = 60;
+    for (char& c : text) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            c = ' ';
+        }
+    }
+    if (text.size() > kShown) {
+        text = text.substr(0, kShown) + "... (" + std::to_string(text.size()) + " characters)";
+    }
+    return text;
+}
+
+const char* typeName(int32_t type) {
+    switch (type) {
+    case ZK_CT_PROP_INT:
+        return "int";
+    case ZK_CT_PROP_INT64:
+        return "int64";
+    case ZK_CT_PROP_FLOAT:
+        return "double";
+    case ZK_CT_PROP_STRING:
+        return "string";
+    case ZK_CT_PROP_PTR:
+        return "pointer";
+    case ZK_CT_METHOD:
+        return "method";
+    default:
+        return "list";
+    }
+}
+
+std::string flagText(int32_t flags) {
+    std::string out;
+    out += (flags & ZK_CF_WRITE) != 0 ? "rw" : "r-";
+    out += (flags & ZK_CF_HIDDEN) != 0 ? "h" : "-";
+    out += (flags & ZK_CF_SHOULD_BE_DISPLAYED_AS_LIST) != 0 ? "v" : "-";
+    out += (flags & ZK_CF_FIXED_SIZE) != 0 ? "f" : "-";
+    return out;
+}
+
+std::string limitsText(zkHandle h) {
+    const std::pair<int32_t, const char*> constants[] = {
+        {ZK_VAL_MIN, "min"}, {ZK_VAL_MAX, "max"}, {ZK_VAL_STEP, "step"}};
+    std::string out;
+    for (const auto& [which, name] : constants) {
+        int32_t defined = 0;
+        check(isConstantDefined(h, which, &defined), "isConstantDefined");
+        if (defined != 0) {
+            out += std::string(out.empty() ? "  [" : ", ") + name + " " + readText(h, which);
+        }
+    }
+    return out.empty() ? out : out + "]";
+}
+
+std::string valueText(zkHandle h) {
+    int32_t count = word(getValueCount, h, "getValueCount");
+    if (count == 1) {
+        return shortened(readText(h, 0));
+    }
+    std::string values = "[";
+    values += readAll(h);
+    values += ']';
+    return shortened(values);
+}
+
+void printComponent(zkHandle h, int depth) {
+    std::string name = stringParameter(h, ZK_SP_NAME);
+    int32_t type = word(getType, h, "getType");
+    int32_t flags = word(getFlags, h, "getFlags");
+    std::string indent(static_cast<size_t>(depth) * 2, ' ');
+    std::string detail;
+    if ((type & ZK_CT_LIST) != 0) {
+        name += "/";
+        detail = stringParameter(h, ZK_SP_LIST_CONTENT);
+    } else if ((type & ZK_CT_METHOD) != 0) {
+        detail = "signature " + stringParameter(h, ZK_SP_METHOD_SIGNATURE);
+    } else {
+        detail = valueText(h) + limitsText(h);
+    }
+    std::printf("%-44s %-7s %-5s %s\n", (indent + name).c_str(), typeName(type),
+                flagText(flags).c_str(), detail.c_str());
+    if ((type & ZK_CT_LIST) == 0) {
+        return;
+    }
+    zkHandle child = ZK_INVALID_HANDLE;
+    check(getFirstChild(h, &child), "getFirstChild");
+    while (checkHandle(child, ZK_CHECK_EXISTENCE) == ZK_OK) {
+        printComponent(child, depth + 1);
+        check(getNextSibling(child, &child), "getNextSibling");
+    }
+}
+
+zkHandle deviceBySerial(const std::string& serial) {
+    zkHandle device = ZK_INVALID_HANDLE;
+    check(findDevice(&device, ZK_DEVICE_BY_SERIAL, serial.c_str(), 0, '\0'),
+          "no device with serial " + serial);
+    return device;
+}
+
+zkHandle openedDriver(zkHandle device) {
+    zkHandle driver = ZK_INVALID_HANDLE;
+    check(openDevice(device, &driver), "openDevice");
+    return driver;
+}
+
+zkHandle componentAt(zkHandle device, const std::string& path) {
+    zkHandle base = ZK_INVALID_HANDLE;
+    std::string rest = path;
+    if (rest.rfind("Device/", 0) == 0) {
+        base = device;
+        rest = rest.substr(7);
+    } else {
+        base = openedDriver(device);
+    }
+    size_t slash = rest.rfind('/');
+    if (slash != std::string::npos) {
+        check(findComponent(base, rest.substr(0, slash).c_str(), &base, ZK_SEARCH_BIND_LIST, 0),
+              "no list " + rest.substr(0, slash));
+        rest = rest.substr(slash + 1);
+    }
+    zkHandle found = ZK_INVALID_HANDLE;
+    check(findComponent(base, rest.c_str(), &found, ZK_SEARCH_BELOW, 1), "findComponent");
+    if (found == ZK_INVALID_HANDLE) {
+        throw Failure{"no component " + path, PH_COMPONENT_NOT_FOUND};
+    }
+    return found;
+}
+
+std::string joined(char** first, char** last) {
+    std::string out;
+    for (char** a = first; a != last; ++a) {
+        if (a != first) {
+            out += ' ';
+        }
+        out += *a;
+    }
+    return out;
+}
+
+int run(int argc, char** argv) {
+    std::string command = argc > 1 ? argv[1] : "";
+    if (command == "list" && (argc == 2 || (argc == 3 && std::strcmp(argv[2], "--serials") == 0))) {
+        bool serialsOnly = argc == 3;
+        uint32_t count = 0;
+        check(getDeviceCount(&count), "getDeviceCount");
+        if (!serialsOnly) {
+            std::printf("%-3s %-12s %-14s %-14s %s\n", "#", "serial", "product", "family", "state");
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            zkHandle device = ZK_INVALID_HANDLE;
+            check(findDevice(&device, ZK_DEVICE_BY_SERIAL, "*", i, '*'), "findDevice");
+            auto member = [&](const char* name) {
+                zkHandle h = ZK_INVALID_HANDLE;
+                check(findComponent(device, name, &h, ZK_SEARCH_BELOW, 1), "findComponent");
+                return h == ZK_INVALID_HANDLE ? std::string("-") : readText(h, 0);
+            };
+            if (serialsOnly) {
+                std::printf("%s\n", member("Serial").c_str());
+            } else {
+                std::printf("%-3u %-12s %-14s %-14s %s\n", i, member("Serial").c_str(),
+                            member("Product").c_str(), member("Family").c_str(),
+                            member("State").c_str());
+            }
+        }
+        return 0;
+    }
+    if (command == "tree" && argc == 3) {
+        zkHandle device = deviceBySerial(argv[2]);
+        printComponent(device, 0);
+        printComponent(openedDriver(device), 0);
+        return 0;
+    }
+    if (command == "get" && argc == 4) {
+        zkHandle h = componentAt(deviceBySerial(argv[2]), argv[3]);
+        if ((word(getType, h, "getType") & ZK_CT_PROPERTY) == 0) {
+            printComponent(h, 0);
+        } else {
+            int32_t count = word(getValueCount, h, "getValueCount");
+            std::printf("%s\n", count == 1 ? readText(h, 0).c_str() : readAll(h).c_str());
+        }
+        return 0;
+    }
+    if (command == "set" && argc >= 5) {
+        zkHandle h = componentAt(deviceBySerial(argv[2]), argv[3]);
+        std::string value = joined(argv + 4, argv + argc);
+        check(writeString(h, value.c_str(), 0), "cannot write \"" + value + "\" to " + argv[3]);
+        std::printf("%s\n", valueText(h).c_str());
+        return 0;
+    }
+    if (command == "call" && argc >= 4) {
+        zkHandle h = componentAt(deviceBySerial(argv[2]), argv[3]);
+        std::string arguments = joined(argv + 4, argv + argc);
+        int32_t result = 0;
+        check(callMethod(h, arguments.c_str(), " ", &result),
+              std::string("calling ") + argv[3] + " failed");
+        std::printf("%d\n", result);
+        return 0;
+    }
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    zkHandle devices = ZK_INVALID_HANDLE;
+    zkResult r = DMR_Init(&devices);
+    if (r != ZK_OK) {
+        std::fprintf(stderr, "zkdmctl: the device manager did not start: %s (%d)\n",
+                     errorCodeToString(r), r);
+        return kExitFailure;
+    }
+    int status = kExitFailure;
+    try {
+        status = run(argc, argv);
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "zkdmctl: %s: %s (%d)\n", f.what.c_str(), errorCodeToString(f.code),
+                     f.code);
+    }
+    closeLibrary();
+    return status;
+}
