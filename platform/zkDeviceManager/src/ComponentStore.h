@@ -25,6 +25,9 @@ struct MethodCall {
     Handle method;
     std::span<const std::string> arguments;
     std::int32_t result = 0;
+    // Work the library runs once it has released its lock, before the call returns: what
+    // must call the library again (an acquisition that publishes its results).
+    std::vector<std::function<void()>> afterUnlock;
 };
 
 using MethodAction = std::function<zkResult(MethodCall&)>;

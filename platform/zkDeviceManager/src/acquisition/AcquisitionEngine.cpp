@@ -18,13 +18,20 @@ double seconds(Clock::duration d) {
 
 } // namespace
 
-AcquisitionEngine::AcquisitionEngine(AcquisitionSink& sink, int32_t requestCount)
-    : sink_(sink), queue_(requestCount), opened_(Clock::now()), driver_([this] { driverLoop(); }) {
+AcquisitionEngine::AcquisitionEngine(std::shared_ptr<AcquisitionSink> sink, int32_t requestCount)
+    : sink_(std::move(sink)), queue_(requestCount), opened_(Clock::now()),
+      driver_([this] { driverLoop(); }) {
 }
 
 AcquisitionEngine::~AcquisitionEngine() {
-    queue_.close();
-    driver_.join();
+    shutdown();
+}
+
+void AcquisitionEngine::shutdown() {
+    std::call_once(stopped_, [this] {
+        queue_.close();
+        driver_.join();
+    });
 }
 
 int64_t AcquisitionEngine::microsecondsSinceOpen(Clock::time_point at) const {
@@ -103,7 +110,7 @@ void AcquisitionEngine::failWithdrawn(const std::vector<int32_t>& requests, Requ
         FrameInfo info;
         info.requestNr = requestNr;
         info.result = result;
-        sink_.publishResult(info);
+        sink_->publishResult(info);
     }
     publishStatistics();
     for (const int32_t requestNr : requests) {
@@ -142,7 +149,7 @@ AcquisitionStatistics AcquisitionEngine::statistics() const {
 
 void AcquisitionEngine::publishState(int32_t requestNr) {
     std::lock_guard lock(publishMutex_);
-    sink_.publishState(requestNr, queue_.state(requestNr));
+    sink_->publishState(requestNr, queue_.state(requestNr));
 }
 
 void AcquisitionEngine::publishStatistics() {
@@ -152,7 +159,7 @@ void AcquisitionEngine::publishStatistics() {
         return;
     }
     published_ = current;
-    sink_.publishStatistics(current);
+    sink_->publishStatistics(current);
 }
 
 void AcquisitionEngine::driverLoop() {
@@ -173,7 +180,7 @@ void AcquisitionEngine::capture(int32_t requestNr) {
     const auto taken = Clock::now();
     const auto queuedAt = queue_.queuedAt(requestNr);
     publishState(requestNr);
-    const CaptureSettings settings = sink_.captureSettings();
+    const CaptureSettings settings = sink_->captureSettings();
     frameInterval_ = settings.frameRate_Hz > 0.0
                          ? std::chrono::duration_cast<Clock::duration>(
                                std::chrono::duration<double>(1.0 / settings.frameRate_Hz))
@@ -185,6 +192,8 @@ void AcquisitionEngine::capture(int32_t requestNr) {
     info.exposeStart_us = microsecondsSinceOpen(taken);
     info.exposeTime_us = static_cast<int32_t>(std::lround(settings.exposure_us));
     info.gain_dB = settings.gain_dB;
+    info.offsetX = settings.offsetX;
+    info.offsetY = settings.offsetY;
     info.layout = frameLayoutFor(settings.pixelFormat, settings.width, settings.height);
     double renderSeconds = 0.0;
     if (!present_) {
@@ -227,7 +236,7 @@ void AcquisitionEngine::capture(int32_t requestNr) {
             ++statistics_.errorCount;
         }
     }
-    sink_.publishResult(info);
+    sink_->publishResult(info);
     publishStatistics();
     queue_.finishCapture(requestNr, info.result, info.layout);
     publishState(requestNr);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,6 +22,8 @@ struct CaptureSettings {
     double exposure_us = TestPatternGenerator::kReferenceExposure_us;
     double gain_dB = 0.0;
     double frameRate_Hz = 25.0; // 0 or less: as fast as requests come
+    int32_t offsetX = 0;        // where the image lies on the sensor
+    int32_t offsetY = 0;
 };
 
 // The description of one finished request.
@@ -32,6 +35,8 @@ struct FrameInfo {
     int64_t timeStamp_us = 0;   // when the frame was complete, since the device opened
     int32_t exposeTime_us = 0;
     double gain_dB = 0.0;
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
     double imageAverage = 0.0;
     std::optional<FrameLayout> layout; // nothing when the request carries no image
     const void* data = nullptr;
@@ -77,9 +82,13 @@ public:
 // once.
 class AcquisitionEngine {
 public:
-    AcquisitionEngine(AcquisitionSink& sink, int32_t requestCount);
-    // Stops the driver; callers still waiting for a result get DEV_NOT_OPEN.
+    AcquisitionEngine(std::shared_ptr<AcquisitionSink> sink, int32_t requestCount);
     ~AcquisitionEngine();
+
+    // Stops the driver and waits for it to end; callers still waiting for a result get
+    // DEV_NOT_OPEN, and so does every later call. Must not be called by the driver, i.e. not
+    // from within the sink.
+    void shutdown();
     AcquisitionEngine(const AcquisitionEngine&) = delete;
     AcquisitionEngine& operator=(const AcquisitionEngine&) = delete;
 
@@ -112,7 +121,7 @@ private:
     void publishStatistics();
     int64_t microsecondsSinceOpen(RequestQueue::Clock::time_point at) const;
 
-    AcquisitionSink& sink_;
+    const std::shared_ptr<AcquisitionSink> sink_;
     RequestQueue queue_;
     std::atomic<bool> present_{true};
     const RequestQueue::Clock::time_point opened_;
@@ -134,6 +143,7 @@ private:
     double queueTimeSum_ = 0.0;
     int64_t timedFrames_ = 0;
 
+    std::once_flag stopped_;
     std::thread driver_; // last: starts once everything above exists
 };
 

@@ -29,9 +29,9 @@ enum class RequestState : int32_t {
 enum class RequestResult : int32_t {
     Ok = 0,
     Aborted = 1,
-    Error = -1,
-    DeviceRemoved = -2,
-    OutOfMemory = -3,
+    Error = -2,
+    DeviceRemoved = -3,
+    OutOfMemory = -4,
 };
 
 // The request slots of one open device and the two queues they move through: the caller

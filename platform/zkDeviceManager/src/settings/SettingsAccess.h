@@ -16,6 +16,9 @@ public:
 
     // Every writable property of the setting lists, in tree order.
     virtual std::vector<std::string> writableProperties() const = 0;
+    // Whether the setting lists have a property at `path`, writable now or not: which
+    // properties are writable may depend on the values of others.
+    virtual bool hasProperty(const std::string& path) const = 0;
     virtual zkResult read(const std::string& path, std::vector<std::string>& values) const = 0;
     virtual zkResult write(const std::string& path, const std::vector<std::string>& values) = 0;
 };

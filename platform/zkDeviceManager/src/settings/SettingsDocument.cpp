@@ -61,7 +61,7 @@ bool readEntry(const pugi::xml_node& property, SettingsEntry& entry) {
         }
         entry.values.push_back(std::move(text));
     }
-    return !entry.values.empty();
+    return true;
 }
 
 struct Snapshot {
@@ -146,14 +146,12 @@ zkResult parseSettingsDocument(std::string_view xml, const std::string& family,
         family != root.attribute("family").value()) {
         return PH_INVALID_FILE_CONTENT;
     }
-    const std::vector<std::string> writable = device.writableProperties();
-    const std::unordered_set<std::string> known(writable.begin(), writable.end());
     std::unordered_set<std::string> seen;
     std::vector<SettingsEntry> parsed;
     for (const pugi::xml_node& child : root.children()) {
         SettingsEntry entry;
         if (!isElement(child, "Property") || !readEntry(child, entry) ||
-            !known.contains(entry.path) || !seen.insert(entry.path).second) {
+            !device.hasProperty(entry.path) || !seen.insert(entry.path).second) {
             return PH_INVALID_FILE_CONTENT;
         }
         parsed.push_back(std::move(entry));

@@ -20,7 +20,8 @@ zkResult writeSettingsDocument(const SettingsAccess& device, const SettingsOrigi
 
 // Reads a whole settings document and checks it against `device` before anything is applied:
 // well-formed, complete, of this library's format, saved from a device of `family`, and
-// naming only writable properties of `device`, each once. PH_INVALID_FILE_CONTENT otherwise.
+// naming only properties of `device`'s setting lists, each once (with any number of values).
+// PH_INVALID_FILE_CONTENT otherwise.
 zkResult parseSettingsDocument(std::string_view xml, const std::string& family,
                                const SettingsAccess& device, std::vector<SettingsEntry>& entries);
 

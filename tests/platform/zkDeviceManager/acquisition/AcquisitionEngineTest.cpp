@@ -72,11 +72,12 @@ protected:
         return info;
     }
 
-    RecordingSink sink;
+    std::shared_ptr<RecordingSink> recorder = std::make_shared<RecordingSink>();
+    RecordingSink& sink = *recorder;
 };
 
 TEST_F(AcquisitionEngineTest, EachRequestCarriesAFreshFrameInItsOwnMemory) {
-    AcquisitionEngine engine(sink, 2);
+    AcquisitionEngine engine(recorder, 2);
     ChannelData channels[3]{};
     ImageBuffer buffer{};
     buffer.channels = channels;
@@ -122,7 +123,7 @@ TEST_F(AcquisitionEngineTest, EachRequestCarriesAFreshFrameInItsOwnMemory) {
 }
 
 TEST_F(AcquisitionEngineTest, AnImpossibleFormatFailsTheRequestWithoutAnImage) {
-    AcquisitionEngine engine(sink, 1);
+    AcquisitionEngine engine(recorder, 1);
     sink.setSettings({ZK_PF_MONO8, 0, 8, 10000.0, 0.0, 0.0});
     const FrameInfo info = snap(engine);
     EXPECT_EQ(info.result, RequestResult::Error);
@@ -134,7 +135,7 @@ TEST_F(AcquisitionEngineTest, AnImpossibleFormatFailsTheRequestWithoutAnImage) {
 TEST_F(AcquisitionEngineTest, ResetSendsQueuedRequestsBackAborted) {
     // One frame every 1000 s: the first request is served at once, the others stay queued.
     sink.setSettings({ZK_PF_MONO8, 8, 8, 10000.0, 0.0, 0.001});
-    AcquisitionEngine engine(sink, 4);
+    AcquisitionEngine engine(recorder, 4);
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(engine.requestImage(), i);
     }
@@ -159,7 +160,7 @@ TEST_F(AcquisitionEngineTest, ResetSendsQueuedRequestsBackAborted) {
 
 TEST_F(AcquisitionEngineTest, RequestCountChangesOnlyOverIdleRequests) {
     sink.setSettings({ZK_PF_MONO8, 8, 8, 10000.0, 0.0, 0.001});
-    AcquisitionEngine engine(sink, 2);
+    AcquisitionEngine engine(recorder, 2);
     ASSERT_EQ(engine.requestImage(), 0);
     ASSERT_EQ(engine.setRequestCount(5), ZK_OK);
     EXPECT_EQ(engine.requestCount(), 5);
@@ -174,7 +175,7 @@ TEST_F(AcquisitionEngineTest, RequestCountChangesOnlyOverIdleRequests) {
 // A live loop on another thread, as an acquisition worker runs it, while the device is
 // unplugged and plugged in again.
 TEST_F(AcquisitionEngineTest, UnplugDuringLiveFailsRequestsUntilReplugged) {
-    AcquisitionEngine engine(sink, 4);
+    AcquisitionEngine engine(recorder, 4);
     std::atomic<bool> live{true};
     std::atomic<int> goodFrames{0};
     std::atomic<int> failedFrames{0};

@@ -33,6 +33,8 @@ public:
         return {"Camera/Width", "Camera/Binning", "Camera/Name", "Camera/LUT"};
     }
 
+    bool hasProperty(const std::string& path) const override { return values.contains(path); }
+
     zkResult read(const std::string& path, std::vector<std::string>& out) const override {
         const auto it = values.find(path);
         if (it == values.end()) {
@@ -187,7 +189,9 @@ TEST(SettingsDocument, MalformedAndForeignDocumentsAreRefusedAndChangeNothing) {
          ours + good + R"(<Property path="Camera/Height"><Value>1</Value></Property>)" + tail},
         {"property named twice", ours + good + good + tail},
         {"property without path", ours + R"(<Property><Value>1</Value></Property>)" + tail},
-        {"property without value", ours + R"(<Property path="Camera/Width"/>)" + tail},
+        {"property inside a property",
+         ours + R"(<Property path="Camera/Width"><Property path="Camera/Name"/></Property>)" +
+             tail},
         {"element inside a value",
          ours + R"(<Property path="Camera/Width"><Value><b>1</b></Value></Property>)" + tail},
         {"stray element", ours + good + "<Extra/>" + tail},
