@@ -59,6 +59,24 @@ public:
 
     bool hasProperty(const std::string& path) const override { return property(path) != -1; }
 
+    bool fits(const std::string& path, const std::vector<std::string>& values) const override {
+        const Handle h = property(path);
+        if (h == -1) {
+            return false;
+        }
+        const bool fixedSize = (store_.raw(h).flags & ZK_CF_FIXED_SIZE) != 0;
+        PropertyData trial = *store_.raw(h).property;
+        for (std::int32_t which : {ZK_VAL_MIN, ZK_VAL_MAX, ZK_VAL_STEP}) {
+            trial.setConstant(which, std::nullopt);
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (trial.write(values[i], static_cast<std::int32_t>(i), fixedSize) != ZK_OK) {
+                return false;
+            }
+        }
+        return !fixedSize || values.size() == trial.count();
+    }
+
     zkResult read(const std::string& path, std::vector<std::string>& values) const override {
         const Handle h = property(path);
         if (h == -1) {

@@ -203,6 +203,11 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
                          changedHere(call.store, h);
                      }
                  });
+                 // The acquisition counts from 0 again (and publishes, hence without the lock).
+                 if (engine_) {
+                     call.afterUnlock.emplace_back(
+                         [engine = engine_] { engine->resetStatistics(); });
+                 }
                  return ZK_OK;
              });
     NumberSpec seconds = withFormat("%.6f");

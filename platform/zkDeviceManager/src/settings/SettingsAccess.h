@@ -19,6 +19,9 @@ public:
     // Whether the setting lists have a property at `path`, writable now or not: which
     // properties are writable may depend on the values of others.
     virtual bool hasProperty(const std::string& path) const = 0;
+    // Whether the property could hold these values at all: their type, dictionary and count,
+    // but not limits, which may depend on the values of others.
+    virtual bool fits(const std::string& path, const std::vector<std::string>& values) const = 0;
     virtual zkResult read(const std::string& path, std::vector<std::string>& values) const = 0;
     virtual zkResult write(const std::string& path, const std::vector<std::string>& values) = 0;
 };

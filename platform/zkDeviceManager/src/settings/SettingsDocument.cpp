@@ -151,7 +151,8 @@ zkResult parseSettingsDocument(std::string_view xml, const std::string& family,
     for (const pugi::xml_node& child : root.children()) {
         SettingsEntry entry;
         if (!isElement(child, "Property") || !readEntry(child, entry) ||
-            !device.hasProperty(entry.path) || !seen.insert(entry.path).second) {
+            !device.hasProperty(entry.path) || !device.fits(entry.path, entry.values) ||
+            !seen.insert(entry.path).second) {
             return PH_INVALID_FILE_CONTENT;
         }
         parsed.push_back(std::move(entry));

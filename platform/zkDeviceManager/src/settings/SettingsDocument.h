@@ -20,7 +20,7 @@ zkResult writeSettingsDocument(const SettingsAccess& device, const SettingsOrigi
 
 // Reads a whole settings document and checks it against `device` before anything is applied:
 // well-formed, complete, of this library's format, saved from a device of `family`, and
-// naming only properties of `device`'s setting lists, each once (with any number of values).
+// naming only properties of `device`'s setting lists, each once, with values that fit them.
 // PH_INVALID_FILE_CONTENT otherwise.
 zkResult parseSettingsDocument(std::string_view xml, const std::string& family,
                                const SettingsAccess& device, std::vector<SettingsEntry>& entries);

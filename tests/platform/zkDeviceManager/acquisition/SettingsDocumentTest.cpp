@@ -35,6 +35,20 @@ public:
 
     bool hasProperty(const std::string& path) const override { return values.contains(path); }
 
+    // Everything but the name takes integers; the LUT exactly four.
+    bool fits(const std::string& path, const std::vector<std::string>& in) const override {
+        int number = 0;
+        if (path == "Camera/Name") {
+            return true;
+        }
+        for (const std::string& v : in) {
+            if (!parseInt(v, number)) {
+                return false;
+            }
+        }
+        return path == "Camera/LUT" ? in.size() == 4 : in.size() == 1;
+    }
+
     zkResult read(const std::string& path, std::vector<std::string>& out) const override {
         const auto it = values.find(path);
         if (it == values.end()) {
@@ -141,15 +155,15 @@ TEST(SettingsDocument, SettingsThatLimitEachOtherLoadInAnyOrder) {
 }
 
 TEST(SettingsDocument, AValueTheDeviceRefusesRollsEverythingBack) {
+    // Binning 3 is an integer, so the file is well-formed, but the device refuses it after
+    // the width (first in tree order) was written already.
     FakeDevice source;
-    source.values["Camera/Binning"] = {"2"};
-    source.values["Camera/Width"] = {"800"};
-    source.values["Camera/LUT"] = {"1", "x", "2", "3"};
+    source.values["Camera/Width"] = {"700"};
+    source.values["Camera/Binning"] = {"3"};
     FakeDevice target;
     const auto before = target.values;
     EXPECT_EQ(load(target, saved(source)), PH_INVALID_FILE_CONTENT);
-    // Width and binning had been written before the LUT failed; restoring the width needs
-    // the binning restored first.
+    EXPECT_GT(target.writes, 2) << "written, refused, and written back";
     EXPECT_EQ(target.values, before);
 }
 
@@ -189,6 +203,10 @@ TEST(SettingsDocument, MalformedAndForeignDocumentsAreRefusedAndChangeNothing) {
          ours + good + R"(<Property path="Camera/Height"><Value>1</Value></Property>)" + tail},
         {"property named twice", ours + good + good + tail},
         {"property without path", ours + R"(<Property><Value>1</Value></Property>)" + tail},
+        {"a value of the wrong type",
+         ours + R"(<Property path="Camera/Width"><Value>wide</Value></Property>)" + tail},
+        {"too few values",
+         ours + R"(<Property path="Camera/LUT"><Value>1</Value></Property>)" + tail},
         {"property inside a property",
          ours + R"(<Property path="Camera/Width"><Property path="Camera/Name"/></Property>)" +
              tail},
