@@ -46,10 +46,26 @@ constexpr std::array<const char*, 33> kMemberPaths = {
 };
 
 // The names the frame settings are found by below the setting list, in Setting order.
-constexpr std::array<const char*, 9> kSettingNames = {
-    "PixelFormat",   "Width",   "Height",       "OffsetX",       "OffsetY",
-    "ExposeTime_us", "Gain_dB", "FrameRate_Hz", "FrameRateMode",
+constexpr std::array<const char*, 11> kSettingNames = {
+    "PixelFormat",   "Width",         "Height",         "OffsetX",
+    "OffsetY",       "ExposeTime_us", "Gain_dB",        "FrameRate_Hz",
+    "FrameRateMode", "TestImageMode", "TestImageSpeed",
 };
+
+// The test image a "TestImageMode" text asks for; "Moving..." patterns move at the speed.
+TestPattern patternNamed(std::string_view mode, bool& moving) {
+    moving = mode.starts_with("Moving");
+    if (mode == "Off") {
+        return TestPattern::Black;
+    }
+    if (mode == "Checkerboard") {
+        return TestPattern::Checkerboard;
+    }
+    if (mode == "Noise") {
+        return TestPattern::Noise;
+    }
+    return TestPattern::Bands;
+}
 
 // The "Statistics" members and where their values come from.
 struct StatisticsMember {
@@ -161,6 +177,17 @@ VirtualAcquisitionSink::VirtualAcquisitionSink(const ComponentStore& store, Hand
     for (std::size_t i = 0; i < SettingCount; ++i) {
         settings_[i] = setting == -1 ? -1 : store.findBelow(setting, kSettingNames[i], INT_MAX);
     }
+    // The description's exposure shows the full pattern; more exposure or gain clips it.
+    if (const Component* c = settings_[SettingExposeTime] == -1
+                                 ? nullptr
+                                 : store.find(settings_[SettingExposeTime])) {
+        Number n;
+        if (c->property && c->property->number(0, n) == ZK_OK) {
+            const double exposure =
+                c->property->kind() == ValueKind::Double ? n.d : static_cast<double>(n.i);
+            referenceExposure_us_ = exposure > 0 ? exposure : referenceExposure_us_;
+        }
+    }
     for (const StatisticsMember& member : kStatistics) {
         statistics_.push_back(store.findChild(statistics, member.name));
     }
@@ -213,11 +240,24 @@ CaptureSettings VirtualAcquisitionSink::captureSettings() {
         read(SettingOffsetY, settings.offsetY);
         read(SettingExposeTime, settings.exposure_us);
         read(SettingGain, settings.gain_dB);
+        settings.referenceExposure_us = referenceExposure_us_;
         read(SettingFrameRate, settings.frameRate_Hz);
         int32_t asFastAsPossible = 0;
         read(SettingFrameRateMode, asFastAsPossible);
         if (asFastAsPossible != 0) {
             settings.frameRate_Hz = 0.0;
+        }
+        const Component* mode = settings_[SettingTestImageMode] == -1
+                                    ? nullptr
+                                    : store.find(settings_[SettingTestImageMode]);
+        std::string modeText;
+        if (mode != nullptr && mode->property && mode->property->text(0, modeText) == ZK_OK) {
+            bool moving = false;
+            settings.pattern = patternNamed(modeText, moving);
+            read(SettingTestImageSpeed, settings.patternSpeed);
+            if (!moving) {
+                settings.patternSpeed = 0;
+            }
         }
     });
     return settings;

@@ -76,6 +76,8 @@ private:
         SettingGain,
         SettingFrameRate,
         SettingFrameRateMode,
+        SettingTestImageMode,
+        SettingTestImageSpeed,
         SettingCount
     };
 
@@ -89,7 +91,8 @@ private:
 
     const Handle requests_;
     std::array<Handle, SettingCount> settings_{};
-    std::vector<Handle> statistics_; // in the order of the statistics table
+    double referenceExposure_us_ = 10000.0; // the exposure the device opened with
+    std::vector<Handle> statistics_;        // in the order of the statistics table
 };
 
 } // namespace zkdm

@@ -180,12 +180,15 @@ void AcquisitionEngine::capture(int32_t requestNr) {
     const auto taken = Clock::now();
     const auto queuedAt = queue_.queuedAt(requestNr);
     publishState(requestNr);
+    // Frames keep to their schedule, so that waking late does not slow the rate down; after
+    // a pause of more than one frame the schedule starts again from now.
+    const auto scheduled = lastFrameStart_ + frameInterval_;
+    lastFrameStart_ = taken - scheduled < frameInterval_ ? scheduled : taken;
     const CaptureSettings settings = sink_->captureSettings();
     frameInterval_ = settings.frameRate_Hz > 0.0
                          ? std::chrono::duration_cast<Clock::duration>(
                                std::chrono::duration<double>(1.0 / settings.frameRate_Hz))
                          : Clock::duration::zero();
-    lastFrameStart_ = taken;
 
     FrameInfo info;
     info.requestNr = requestNr;
@@ -205,7 +208,10 @@ void AcquisitionEngine::capture(int32_t requestNr) {
             std::byte* memory = queue_.reserveMemory(requestNr, info.layout->size);
             const auto renderStart = Clock::now();
             generator_.render(*info.layout,
-                              {framesProduced_++, settings.exposure_us, settings.gain_dB}, memory);
+                              {framesProduced_++, settings.exposure_us, settings.gain_dB,
+                               settings.referenceExposure_us, settings.pattern,
+                               settings.patternSpeed},
+                              memory);
             renderSeconds = seconds(Clock::now() - renderStart);
             info.data = memory;
             info.imageAverage = generator_.averageLevel();

@@ -19,11 +19,14 @@ struct CaptureSettings {
     int32_t pixelFormat = ZK_PF_MONO8;
     int32_t width = 640;
     int32_t height = 480;
-    double exposure_us = TestPatternGenerator::kReferenceExposure_us;
+    double exposure_us = 10000.0;
     double gain_dB = 0.0;
     double frameRate_Hz = 25.0; // 0 or less: as fast as requests come
     int32_t offsetX = 0;        // where the image lies on the sensor
     int32_t offsetY = 0;
+    TestPattern pattern = TestPattern::Bands;
+    int32_t patternSpeed = 4;              // pixels per frame
+    double referenceExposure_us = 10000.0; // gives the full pattern at 0 dB
 };
 
 // The description of one finished request.

@@ -4,7 +4,7 @@
 
 namespace zkdm {
 namespace {
-constexpr auto kWindow = std::chrono::seconds(1);
+constexpr auto kWindow = std::chrono::milliseconds(500);
 constexpr auto kQuiet = std::chrono::seconds(2);
 } // namespace
 

@@ -5,10 +5,10 @@
 
 namespace zkdm {
 
-// Frames per second as a status line shows them: frames counted over windows of at least one
-// second, each window starting at a frame. Frames count as stopped after a pause longer than
-// two seconds and than twice the last frame interval: the rate is then 0, and the next frame
-// starts a new window.
+// Frames per second as a status line shows them: frames counted over windows of at least half
+// a second (a status line's refresh), each window starting at a frame. Frames count as stopped
+// after a pause longer than two seconds and than twice the last frame interval: the rate is then 0,
+// and the next frame starts a new window.
 class FrameRateMeter {
 public:
     using Clock = std::chrono::steady_clock;

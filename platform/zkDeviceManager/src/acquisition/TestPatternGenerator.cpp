@@ -8,30 +8,64 @@
 namespace zkdm {
 namespace {
 
-constexpr int32_t kPeriod = TestPatternGenerator::kPeriod;
+constexpr int32_t kBandsPeriod = 512;
+constexpr int32_t kSquare = 32;
+constexpr int32_t kNoisePeriod = 4096;
 
-// The pattern's level at position p of a cycle: a ramp up and down, 0...1.
+struct Rgb {
+    double r, g, b;
+};
+
+// A ramp up and down over one period, 0...1.
 double triangle(int32_t p) {
-    constexpr double half = kPeriod / 2;
-    p %= kPeriod;
-    return p < kPeriod / 2 ? p / half : (kPeriod - p) / half;
+    constexpr double half = kBandsPeriod / 2;
+    p %= kBandsPeriod;
+    return p < kBandsPeriod / 2 ? p / half : (kBandsPeriod - p) / half;
+}
+
+// A well-mixed 32-bit hash: the same noise for the same position every time.
+uint32_t mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return static_cast<uint32_t>(x);
+}
+
+double noise(uint64_t position, uint64_t channel) {
+    return (mix(position * 3 + channel) & 0xFFFF) / 65535.0;
+}
+
+// The unscaled colour of the pattern at position p of its line; monochrome formats take r.
+Rgb colourAt(TestPattern pattern, int32_t p) {
+    switch (pattern) {
+    case TestPattern::Bands:
+        return {triangle(p), triangle(p + kBandsPeriod / 3), triangle(p + 2 * kBandsPeriod / 3)};
+    case TestPattern::Checkerboard: {
+        const double level = (p / kSquare) % 2 == 0 ? 0.1 : 0.9;
+        return {level, level, level};
+    }
+    case TestPattern::Noise: {
+        const auto position = static_cast<uint64_t>(p % kNoisePeriod);
+        return {noise(position, 0), noise(position, 1), noise(position, 2)};
+    }
+    case TestPattern::Black:
+        break;
+    }
+    return {0, 0, 0};
 }
 
 double clamp01(double v) {
     return std::clamp(v, 0.0, 1.0);
 }
 
-uint8_t to8(double v) {
-    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0));
+Rgb scaled(const Rgb& c, double brightness) {
+    return {clamp01(c.r * brightness), clamp01(c.g * brightness), clamp01(c.b * brightness)};
 }
 
-struct Rgb {
-    double r, g, b;
-};
-
-Rgb colourAt(int32_t p, double brightness) {
-    return {clamp01(triangle(p) * brightness), clamp01(triangle(p + kPeriod / 3) * brightness),
-            clamp01(triangle(p + 2 * kPeriod / 3) * brightness)};
+uint8_t to8(double v) {
+    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0));
 }
 
 // Full-range BT.601 conversion, all values 0...1 (chroma centred on 0.5).
@@ -62,21 +96,58 @@ void put16(std::byte* at, uint16_t value) {
     std::memcpy(at, &value, sizeof value);
 }
 
+// Where line y of frame `frameNr` starts in the pattern line.
+int32_t lineStart(const PatternParameters& parameters, int32_t y) {
+    const int32_t period = TestPatternGenerator::period(parameters.pattern);
+    const auto shift = static_cast<int32_t>(
+        (parameters.frameNr * static_cast<uint64_t>(std::max(parameters.speed, 0))) %
+        static_cast<uint64_t>(period));
+    switch (parameters.pattern) {
+    case TestPattern::Bands:
+        return (shift + y) % period;
+    case TestPattern::Checkerboard:
+        return (shift + ((y / kSquare) % 2) * kSquare) % period;
+    case TestPattern::Noise:
+        return static_cast<int32_t>(mix(parameters.frameNr * 65537 + static_cast<uint64_t>(y)) %
+                                    static_cast<uint32_t>(period));
+    case TestPattern::Black:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
-double TestPatternGenerator::brightness(double exposure_us, double gain_dB) {
-    const double scale = exposure_us / kReferenceExposure_us * std::pow(10.0, gain_dB / 20.0);
+double TestPatternGenerator::brightness(const PatternParameters& p) {
+    const double scale = p.exposure_us / p.referenceExposure_us * std::pow(10.0, p.gain_dB / 20.0);
     return std::isfinite(scale) && scale > 0.0 ? scale : 0.0;
 }
 
-void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness) {
-    const Key key{layout.pixelFormat, layout.width, brightness};
+int32_t TestPatternGenerator::period(TestPattern pattern) {
+    switch (pattern) {
+    case TestPattern::Bands:
+        return kBandsPeriod;
+    case TestPattern::Checkerboard:
+        return 2 * kSquare;
+    case TestPattern::Noise:
+        return kNoisePeriod;
+    case TestPattern::Black:
+        break;
+    }
+    return 2;
+}
+
+void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness,
+                                   TestPattern pattern) {
+    const Key key{layout.pixelFormat, layout.width, brightness, pattern};
     if (key == prepared_) {
         return;
     }
+    const int32_t cycle = period(pattern);
     // Positions needed: any start within one cycle plus a whole line, rounded up to pairs.
-    const int32_t positions = (kPeriod + layout.width + 2) & ~1;
+    const int32_t positions = (cycle + layout.width + 2) & ~1;
     const auto count = static_cast<std::size_t>(positions);
+    auto colour = [&](int32_t p) { return scaled(colourAt(pattern, p), brightness); };
     double levelSum = 0.0;
     for (auto& line : lines_) {
         line.clear();
@@ -85,10 +156,10 @@ void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness)
     case ZK_PF_MONO8:
         lines_[0].resize(count);
         for (int32_t p = 0; p < positions; ++p) {
-            lines_[0][static_cast<std::size_t>(p)] = std::byte{to8(triangle(p) * brightness)};
+            lines_[0][static_cast<std::size_t>(p)] = std::byte{to8(colour(p).r)};
         }
-        for (int32_t p = 0; p < kPeriod; ++p) {
-            levelSum += to8(triangle(p) * brightness);
+        for (int32_t p = 0; p < cycle; ++p) {
+            levelSum += to8(colour(p).r);
         }
         break;
     case ZK_PF_MONO10:
@@ -97,13 +168,13 @@ void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness)
     case ZK_PF_MONO16: {
         const double maxValue = (1 << significantBits(layout.pixelFormat)) - 1;
         auto sample = [&](int32_t p) {
-            return static_cast<uint16_t>(std::lround(clamp01(triangle(p) * brightness) * maxValue));
+            return static_cast<uint16_t>(std::lround(colour(p).r * maxValue));
         };
         lines_[0].resize(count * 2);
         for (int32_t p = 0; p < positions; ++p) {
             put16(&lines_[0][static_cast<std::size_t>(p) * 2], sample(p));
         }
-        for (int32_t p = 0; p < kPeriod; ++p) {
+        for (int32_t p = 0; p < cycle; ++p) {
             levelSum += sample(p);
         }
         break;
@@ -111,7 +182,7 @@ void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness)
     case ZK_PF_RGBX888_PACKED:
         lines_[0].resize(count * 4);
         for (int32_t p = 0; p < positions; ++p) {
-            const Rgb c = colourAt(p, brightness);
+            const Rgb c = colour(p);
             std::byte* px = &lines_[0][static_cast<std::size_t>(p) * 4];
             px[0] = std::byte{to8(c.b)};
             px[1] = std::byte{to8(c.g)};
@@ -119,8 +190,8 @@ void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness)
             // Opaque: screen images of this layout treat the fourth byte as alpha.
             px[3] = std::byte{0xFF};
         }
-        for (int32_t p = 0; p < kPeriod; ++p) {
-            const Rgb c = colourAt(p, brightness);
+        for (int32_t p = 0; p < cycle; ++p) {
+            const Rgb c = colour(p);
             levelSum += (to8(c.r) + to8(c.g) + to8(c.b)) / 3.0;
         }
         break;
@@ -129,14 +200,14 @@ void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness)
             line.resize(count);
         }
         for (int32_t p = 0; p < positions; ++p) {
-            const Rgb c = colourAt(p, brightness);
+            const Rgb c = colour(p);
             const auto i = static_cast<std::size_t>(p);
             lines_[0][i] = std::byte{to8(c.r)};
             lines_[1][i] = std::byte{to8(c.g)};
             lines_[2][i] = std::byte{to8(c.b)};
         }
-        for (int32_t p = 0; p < kPeriod; ++p) {
-            const Rgb c = colourAt(p, brightness);
+        for (int32_t p = 0; p < cycle; ++p) {
+            const Rgb c = colour(p);
             levelSum += (to8(c.r) + to8(c.g) + to8(c.b)) / 3.0;
         }
         break;
@@ -153,8 +224,8 @@ void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness)
         }
         for (std::size_t m = 0; m < pairs; ++m) {
             const auto p = static_cast<int32_t>(2 * m);
-            const Rgb left = colourAt(p, brightness);
-            const Rgb right = colourAt(p + 1, brightness);
+            const Rgb left = colour(p);
+            const Rgb right = colour(p + 1);
             const Rgb mean{(left.r + right.r) / 2, (left.g + right.g) / 2, (left.b + right.b) / 2};
             const std::byte y0{to8(lumaOf(left))};
             const std::byte y1{to8(lumaOf(right))};
@@ -173,8 +244,8 @@ void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness)
                 lines_[2][m] = v;
             }
         }
-        for (int32_t p = 0; p < kPeriod; ++p) {
-            levelSum += to8(lumaOf(colourAt(p, brightness)));
+        for (int32_t p = 0; p < cycle; ++p) {
+            levelSum += to8(lumaOf(colour(p)));
         }
         break;
     }
@@ -182,14 +253,13 @@ void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness)
         assert(false && "frameLayoutFor gives no layout for other formats");
         break;
     }
-    averageLevel_ = levelSum / kPeriod;
+    averageLevel_ = levelSum / cycle;
     prepared_ = key;
 }
 
 void TestPatternGenerator::render(const FrameLayout& layout, const PatternParameters& parameters,
                                   std::byte* data) {
-    prepare(layout, brightness(parameters.exposure_us, parameters.gain_dB));
-    const auto shift = static_cast<int32_t>((parameters.frameNr * kStepPerFrame) % kPeriod);
+    prepare(layout, brightness(parameters), parameters.pattern);
     const bool pairsOnly =
         layout.pixelFormat == ZK_PF_YUV422_PACKED || layout.pixelFormat == ZK_PF_YUV422_PLANAR;
 
@@ -199,17 +269,16 @@ void TestPatternGenerator::render(const FrameLayout& layout, const PatternParame
                          const std::vector<std::byte>& line, std::size_t bytesPerUnit,
                          int32_t positionsPerUnit, std::size_t lineBytes) {
         std::byte* target = data + planeOffset;
-        int32_t position = shift;
         for (int32_t y = 0; y < layout.height; ++y) {
-            const int32_t start = pairsOnly ? (position & ~1) : position;
+            int32_t start = lineStart(parameters, y);
+            if (pairsOnly) {
+                start &= ~1;
+            }
             const std::size_t from =
                 static_cast<std::size_t>(start / positionsPerUnit) * bytesPerUnit;
             assert(from + lineBytes <= line.size());
             std::memcpy(target, line.data() + from, lineBytes);
             target += plane.linePitch;
-            if (++position == kPeriod) {
-                position = 0;
-            }
         }
     };
 

@@ -9,27 +9,32 @@
 
 namespace zkdm {
 
-// What changes the picture from one frame to the next.
+// The pictures the virtual sensor can produce.
+enum class TestPattern {
+    Black,
+    Bands,        // diagonal bands of a ramp up and down; the colour channels out of phase
+    Checkerboard, // grey squares of 32 pixels
+    Noise,        // random levels, different in every line and frame
+};
+
+// What the next frame shows.
 struct PatternParameters {
     uint64_t frameNr = 0;
     double exposure_us = 10000.0;
     double gain_dB = 0.0;
+    // The exposure at which 0 dB of gain gives the full pattern without clipping: a camera's
+    // usual exposure.
+    double referenceExposure_us = 10000.0;
+    TestPattern pattern = TestPattern::Bands;
+    int32_t speed = 4; // pixels the pattern moves sideways per frame; 0 keeps it still
 };
 
-// Renders the virtual cameras' test image: diagonal bands of a triangle ramp (colour bands
-// with the three colour channels out of phase) that move sideways from frame to frame, with
-// exposure and gain scaling the brightness. Every line of a frame is a slice of one
-// precomputed pattern line taken at a moving offset, so a frame costs about as much as
-// copying it. Not thread-safe: one generator per producing thread.
+// Renders the virtual cameras' test images, with exposure and gain scaling the brightness.
+// Every line of a frame is a slice of one precomputed pattern line taken at an offset that
+// depends on the line and the frame, so a frame costs about as much as copying it. Not
+// thread-safe: one generator per producing thread.
 class TestPatternGenerator {
 public:
-    // The exposure at which 0 dB of gain gives the full pattern without clipping.
-    static constexpr double kReferenceExposure_us = 10000.0;
-    // Pixels of one cycle of the pattern, and how far it moves per frame. Both even, so the
-    // 4:2:2 formats always start a line on a whole pixel pair.
-    static constexpr int32_t kPeriod = 512;
-    static constexpr int32_t kStepPerFrame = 4;
-
     // Writes one frame of `layout` into `data` (layout.size bytes).
     void render(const FrameLayout& layout, const PatternParameters& parameters, std::byte* data);
 
@@ -38,17 +43,21 @@ public:
     double averageLevel() const { return averageLevel_; }
 
     // The brightness scale that exposure and gain give: 1 at the reference exposure and 0 dB.
-    static double brightness(double exposure_us, double gain_dB);
+    static double brightness(const PatternParameters& parameters);
+
+    // Pixels after which a pattern line repeats.
+    static int32_t period(TestPattern pattern);
 
 private:
-    // The encoded pattern lines of one format, width and brightness; rebuilt only when one of
-    // them changes.
-    void prepare(const FrameLayout& layout, double brightness);
+    // The encoded pattern lines of one format, width, brightness and pattern; rebuilt only
+    // when one of them changes.
+    void prepare(const FrameLayout& layout, double brightness, TestPattern pattern);
 
     struct Key {
         int32_t pixelFormat = -1;
         int32_t width = 0;
         double brightness = -1.0;
+        TestPattern pattern = TestPattern::Black;
         bool operator==(const Key&) const = default;
     };
     Key prepared_;

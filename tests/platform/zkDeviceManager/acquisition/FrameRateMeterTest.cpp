@@ -27,7 +27,7 @@ const RateCase kCases[] = {
      3100,
      0.0},
     // A pause starts a new window instead of counting as one slow frame.
-    {"resumed after a pause", {0, 500, 1000, 9000, 9500}, 9600, 0.0},
+    {"resumed after a pause", {0, 500, 1000, 9000, 9200}, 9300, 0.0},
     {"running again after a pause", {0, 500, 1000, 9000, 9500, 10000}, 10000, 2.0},
 };
 

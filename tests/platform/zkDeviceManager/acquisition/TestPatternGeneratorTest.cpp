@@ -59,18 +59,21 @@ FrameLayout layoutOf(int32_t format, int32_t width, int32_t height) {
     return *layout;
 }
 
-TEST(TestPatternGenerator, EveryFormatFillsItsFrameExactlyAndMovesByOneStepPerFrame) {
+TEST(TestPatternGenerator, EveryFormatFillsItsFrameExactlyAndMovesAtItsSpeed) {
     TestPatternGenerator generator;
     for (const int32_t format : kSupportedPixelFormats) {
         SCOPED_TRACE(pixelFormatName(format));
         const FrameLayout layout = layoutOf(format, 37, 5);
-        const RenderedFrame first(layout, generator, {10, 10000.0, 0.0});
-        const RenderedFrame next(layout, generator, {11, 10000.0, 0.0});
+        constexpr int32_t kSpeed = 6;
+        const RenderedFrame first(layout, generator,
+                                  {10, 10000.0, 0.0, 10000.0, TestPattern::Bands, kSpeed});
+        const RenderedFrame next(layout, generator,
+                                 {11, 10000.0, 0.0, 10000.0, TestPattern::Bands, kSpeed});
         EXPECT_TRUE(first.guardIntact());
         EXPECT_TRUE(next.guardIntact());
         for (int32_t c = 0; c < layout.channelCount; ++c) {
             SCOPED_TRACE(c);
-            const int32_t shift = TestPatternGenerator::kStepPerFrame / first.subsampling(c);
+            const int32_t shift = kSpeed / first.subsampling(c);
             const int32_t samples = first.samplesPerLine(c);
             std::set<uint32_t> levels;
             for (int32_t y = 0; y < layout.height; ++y) {
@@ -96,7 +99,7 @@ TEST(TestPatternGenerator, EveryFormatFillsItsFrameExactlyAndMovesByOneStepPerFr
 TEST(TestPatternGenerator, ExposureAndGainScaleTheBrightness) {
     TestPatternGenerator generator;
     const FrameLayout layout = layoutOf(ZK_PF_MONO8, 600, 2);
-    const double reference = TestPatternGenerator::kReferenceExposure_us;
+    const double reference = 10000.0;
 
     const RenderedFrame normal(layout, generator, {0, reference, 0.0});
     const double normalLevel = generator.averageLevel();
@@ -116,6 +119,37 @@ TEST(TestPatternGenerator, ExposureAndGainScaleTheBrightness) {
         EXPECT_NEAR(halfExposure.sample(0, x, 0), normal.sample(0, x, 0) / 2.0, 1.0);
         EXPECT_EQ(dark.sample(0, x, 0), 0u);
     }
+}
+
+TEST(TestPatternGenerator, PatternsLookAsNamed) {
+    TestPatternGenerator generator;
+    const FrameLayout layout = layoutOf(ZK_PF_MONO8, 128, 64);
+    auto frame = [&](TestPattern pattern, uint64_t frameNr, int32_t speed) {
+        return RenderedFrame(layout, generator, {frameNr, 10000.0, 0.0, 10000.0, pattern, speed});
+    };
+    const RenderedFrame black = frame(TestPattern::Black, 3, 4);
+    const RenderedFrame board = frame(TestPattern::Checkerboard, 0, 0);
+    const RenderedFrame still = frame(TestPattern::Bands, 7, 0);
+    const RenderedFrame stillLater = frame(TestPattern::Bands, 8, 0);
+    const RenderedFrame noise = frame(TestPattern::Noise, 1, 4);
+    const RenderedFrame noiseLater = frame(TestPattern::Noise, 2, 4);
+    int noiseChanges = 0;
+    std::set<uint32_t> noiseLevels;
+    for (int32_t y = 0; y < layout.height; ++y) {
+        for (int32_t x = 0; x < layout.width; ++x) {
+            ASSERT_EQ(black.sample(0, x, y), 0u);
+            // Squares of 32: the neighbour square across or down differs, diagonally it agrees.
+            const uint32_t square = board.sample(0, x, y);
+            ASSERT_NE(square, board.sample(0, (x + 32) % 128, y)) << x << "," << y;
+            ASSERT_NE(square, board.sample(0, x, (y + 32) % 64)) << x << "," << y;
+            ASSERT_EQ(square, board.sample(0, (x + 32) % 128, (y + 32) % 64)) << x << "," << y;
+            ASSERT_EQ(still.sample(0, x, y), stillLater.sample(0, x, y)) << "speed 0 stays";
+            noiseChanges += noise.sample(0, x, y) != noiseLater.sample(0, x, y);
+            noiseLevels.insert(noise.sample(0, x, y));
+        }
+    }
+    EXPECT_GT(noiseChanges, layout.width * layout.height / 2);
+    EXPECT_GT(noiseLevels.size(), 200u);
 }
 
 TEST(TestPatternGenerator, HighBitFormatsSaturateAtTheirOwnMaximum) {
