@@ -217,119 +217,139 @@ const VirtualAcquisitionSink::EntryHandles* VirtualAcquisitionSink::entry(Compon
     return store.find((*entries_[index])[Result]) != nullptr ? &*entries_[index] : nullptr;
 }
 
-CaptureSettings VirtualAcquisitionSink::captureSettings() {
+CaptureSettings VirtualAcquisitionSink::readSettings(const ComponentStore& store) const {
     CaptureSettings settings;
-    Library::instance().readStore([&](const ComponentStore& store) {
+    auto read = [&](Setting which, auto& into) {
+        const Component* c = settings_[which] == -1 ? nullptr : store.find(settings_[which]);
+        Number n;
+        if (c == nullptr || !c->property || c->property->number(0, n) != ZK_OK) {
+            return;
+        }
+        using T = std::remove_reference_t<decltype(into)>;
+        into = c->property->kind() == ValueKind::Double ? static_cast<T>(n.d) : static_cast<T>(n.i);
+    };
+    read(SettingPixelFormat, settings.pixelFormat);
+    read(SettingWidth, settings.width);
+    read(SettingHeight, settings.height);
+    read(SettingOffsetX, settings.offsetX);
+    read(SettingOffsetY, settings.offsetY);
+    read(SettingExposeTime, settings.exposure_us);
+    read(SettingGain, settings.gain_dB);
+    settings.referenceExposure_us = referenceExposure_us_;
+    read(SettingFrameRate, settings.frameRate_Hz);
+    int32_t asFastAsPossible = 0;
+    read(SettingFrameRateMode, asFastAsPossible);
+    if (asFastAsPossible != 0) {
+        settings.frameRate_Hz = 0.0;
+    }
+    const Component* mode = settings_[SettingTestImageMode] == -1
+                                ? nullptr
+                                : store.find(settings_[SettingTestImageMode]);
+    std::string modeText;
+    if (mode != nullptr && mode->property && mode->property->text(0, modeText) == ZK_OK) {
+        bool moving = false;
+        settings.pattern = patternNamed(modeText, moving);
+        read(SettingTestImageSpeed, settings.patternSpeed);
+        if (!moving) {
+            settings.patternSpeed = 0;
+        }
+    }
+    return settings;
+}
+
+void VirtualAcquisitionSink::writeResult(ComponentStore& store, const FrameInfo& info) {
+    const EntryHandles* e = entry(store, info.requestNr);
+    if (e == nullptr) {
+        return;
+    }
+    const EntryHandles& h = *e;
+    setInt(store, h[State], static_cast<int32_t>(RequestState::Ready));
+    setInt(store, h[Result], static_cast<int32_t>(info.result));
+    const FrameLayout empty{};
+    const FrameLayout& layout = info.layout ? *info.layout : empty;
+    setInt(store, h[FrameID], info.frameId);
+    setInt(store, h[FrameNr], info.frameId);
+    setInt(store, h[ExposeStart], info.exposeStart_us & INT32_MAX);
+    setInt(store, h[ExposeTime], info.exposeTime_us);
+    setDouble(store, h[Gain], info.gain_dB);
+    setInt(store, h[TimeStamp], info.timeStamp_us);
+    setDouble(store, h[ImageAverage], info.imageAverage);
+    setInt(store, h[CameraOutputUsed],
+           isColour(layout.pixelFormat) ? kCameraOutputRgb : kCameraOutputMono);
+    setInt(store, h[ChunkOffsetX], info.offsetX);
+    setInt(store, h[ChunkOffsetY], info.offsetY);
+    setInt(store, h[ChunkWidth], layout.width);
+    setInt(store, h[ChunkHeight], layout.height);
+    setInt(store, h[ChunkPixelFormat], layout.pixelFormat);
+    setInt(store, h[ChunkTimestamp], info.timeStamp_us);
+    setInt(store, h[ChunkCounterValue], info.frameId);
+
+    setInt(store, h[PixelFormat], layout.pixelFormat);
+    setInt(store, h[Data], reinterpret_cast<std::intptr_t>(info.data));
+    setInt(store, h[Size], static_cast<int64_t>(layout.size));
+    setInt(store, h[PixelPitch], layout.channels[0].pixelPitch);
+    setInt(store, h[ChannelCount], layout.channelCount);
+    std::vector<Number> offsets;
+    std::vector<Number> depths;
+    std::vector<std::string> names;
+    for (int32_t c = 0; c < layout.channelCount; ++c) {
+        const ChannelLayout& channel = layout.channel(c);
+        offsets.push_back({channel.offset, 0});
+        depths.push_back({channel.bitDepth, 0});
+        names.emplace_back(channel.name);
+    }
+    if (offsets.empty()) {
+        offsets.push_back({});
+        depths.push_back({});
+        names.emplace_back();
+    }
+    auto setAll = [&](Handle handle, const std::vector<Number>& values) {
+        Component* c = handle == -1 ? nullptr : store.find(handle);
+        if (c != nullptr && c->property) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                c->property->store(i, values[i]);
+            }
+            c->property->truncate(values.size());
+            store.touch(handle);
+        }
+    };
+    setAll(h[ChannelOffset], offsets);
+    setAll(h[ChannelBitDepth], depths);
+    setTexts(store, h[ChannelDesc], names);
+    setInt(store, h[LinePitch], layout.linePitch);
+    setInt(store, h[BytesPerPixel], layout.bytesPerPixel);
+    setInt(store, h[OffsetX], info.offsetX);
+    setInt(store, h[OffsetY], info.offsetY);
+    setInt(store, h[Width], layout.width);
+    setInt(store, h[WidthTotal], layout.width);
+    setInt(store, h[Height], layout.height);
+    setInt(store, h[HeightTotal], layout.height);
+}
+
+CaptureSettings VirtualAcquisitionSink::startFrame(int32_t requestNr) {
+    CaptureSettings settings;
+    Library::instance().updateStore([&](ComponentStore& store) {
         if (!attached_) {
             return;
         }
-        auto read = [&](Setting which, auto& into) {
-            const Component* c = settings_[which] == -1 ? nullptr : store.find(settings_[which]);
-            Number n;
-            if (c == nullptr || !c->property || c->property->number(0, n) != ZK_OK) {
-                return;
-            }
-            using T = std::remove_reference_t<decltype(into)>;
-            into = c->property->kind() == ValueKind::Double ? static_cast<T>(n.d)
-                                                            : static_cast<T>(n.i);
-        };
-        read(SettingPixelFormat, settings.pixelFormat);
-        read(SettingWidth, settings.width);
-        read(SettingHeight, settings.height);
-        read(SettingOffsetX, settings.offsetX);
-        read(SettingOffsetY, settings.offsetY);
-        read(SettingExposeTime, settings.exposure_us);
-        read(SettingGain, settings.gain_dB);
-        settings.referenceExposure_us = referenceExposure_us_;
-        read(SettingFrameRate, settings.frameRate_Hz);
-        int32_t asFastAsPossible = 0;
-        read(SettingFrameRateMode, asFastAsPossible);
-        if (asFastAsPossible != 0) {
-            settings.frameRate_Hz = 0.0;
+        if (const EntryHandles* e = entry(store, requestNr)) {
+            setInt(store, (*e)[State], static_cast<int32_t>(RequestState::InDriver));
         }
-        const Component* mode = settings_[SettingTestImageMode] == -1
-                                    ? nullptr
-                                    : store.find(settings_[SettingTestImageMode]);
-        std::string modeText;
-        if (mode != nullptr && mode->property && mode->property->text(0, modeText) == ZK_OK) {
-            bool moving = false;
-            settings.pattern = patternNamed(modeText, moving);
-            read(SettingTestImageSpeed, settings.patternSpeed);
-            if (!moving) {
-                settings.patternSpeed = 0;
-            }
-        }
+        settings = readSettings(store);
     });
     return settings;
 }
 
-void VirtualAcquisitionSink::publishResult(const FrameInfo& info) {
+void VirtualAcquisitionSink::finishFrame(const FrameInfo& info,
+                                         const AcquisitionStatistics* statistics) {
     Library::instance().updateStore([&](ComponentStore& store) {
-        const EntryHandles* e = attached_ ? entry(store, info.requestNr) : nullptr;
-        if (e == nullptr) {
+        if (!attached_) {
             return;
         }
-        const EntryHandles& h = *e;
-        setInt(store, h[Result], static_cast<int32_t>(info.result));
-        const FrameLayout empty{};
-        const FrameLayout& layout = info.layout ? *info.layout : empty;
-        setInt(store, h[FrameID], info.frameId);
-        setInt(store, h[FrameNr], info.frameId);
-        setInt(store, h[ExposeStart], info.exposeStart_us & INT32_MAX);
-        setInt(store, h[ExposeTime], info.exposeTime_us);
-        setDouble(store, h[Gain], info.gain_dB);
-        setInt(store, h[TimeStamp], info.timeStamp_us);
-        setDouble(store, h[ImageAverage], info.imageAverage);
-        setInt(store, h[CameraOutputUsed],
-               isColour(layout.pixelFormat) ? kCameraOutputRgb : kCameraOutputMono);
-        setInt(store, h[ChunkOffsetX], info.offsetX);
-        setInt(store, h[ChunkOffsetY], info.offsetY);
-        setInt(store, h[ChunkWidth], layout.width);
-        setInt(store, h[ChunkHeight], layout.height);
-        setInt(store, h[ChunkPixelFormat], layout.pixelFormat);
-        setInt(store, h[ChunkTimestamp], info.timeStamp_us);
-        setInt(store, h[ChunkCounterValue], info.frameId);
-
-        setInt(store, h[PixelFormat], layout.pixelFormat);
-        setInt(store, h[Data], reinterpret_cast<std::intptr_t>(info.data));
-        setInt(store, h[Size], static_cast<int64_t>(layout.size));
-        setInt(store, h[PixelPitch], layout.channels[0].pixelPitch);
-        setInt(store, h[ChannelCount], layout.channelCount);
-        std::vector<Number> offsets;
-        std::vector<Number> depths;
-        std::vector<std::string> names;
-        for (int32_t c = 0; c < layout.channelCount; ++c) {
-            const ChannelLayout& channel = layout.channel(c);
-            offsets.push_back({channel.offset, 0});
-            depths.push_back({channel.bitDepth, 0});
-            names.emplace_back(channel.name);
+        writeResult(store, info);
+        if (statistics != nullptr) {
+            writeStatistics(store, *statistics);
         }
-        if (offsets.empty()) {
-            offsets.push_back({});
-            depths.push_back({});
-            names.emplace_back();
-        }
-        auto setAll = [&](Handle handle, const std::vector<Number>& values) {
-            Component* c = handle == -1 ? nullptr : store.find(handle);
-            if (c != nullptr && c->property) {
-                for (std::size_t i = 0; i < values.size(); ++i) {
-                    c->property->store(i, values[i]);
-                }
-                c->property->truncate(values.size());
-                store.touch(handle);
-            }
-        };
-        setAll(h[ChannelOffset], offsets);
-        setAll(h[ChannelBitDepth], depths);
-        setTexts(store, h[ChannelDesc], names);
-        setInt(store, h[LinePitch], layout.linePitch);
-        setInt(store, h[BytesPerPixel], layout.bytesPerPixel);
-        setInt(store, h[OffsetX], info.offsetX);
-        setInt(store, h[OffsetY], info.offsetY);
-        setInt(store, h[Width], layout.width);
-        setInt(store, h[WidthTotal], layout.width);
-        setInt(store, h[Height], layout.height);
-        setInt(store, h[HeightTotal], layout.height);
     });
 }
 
@@ -343,21 +363,25 @@ void VirtualAcquisitionSink::publishState(int32_t requestNr, RequestState state)
 
 void VirtualAcquisitionSink::publishStatistics(const AcquisitionStatistics& statistics) {
     Library::instance().updateStore([&](ComponentStore& store) {
-        if (!attached_) {
-            return;
-        }
-        for (std::size_t i = 0; i < kStatistics.size(); ++i) {
-            const Handle handle = statistics_[i];
-            const Component* c = handle == -1 ? nullptr : store.find(handle);
-            const Number now = kStatistics[i].value(statistics);
-            Number before;
-            // Unchanged counters keep their change counters still.
-            if (c != nullptr && c->property && c->property->number(0, before) == ZK_OK &&
-                !(before == now)) {
-                setNumbers(store, handle, {now});
-            }
+        if (attached_) {
+            writeStatistics(store, statistics);
         }
     });
+}
+
+void VirtualAcquisitionSink::writeStatistics(ComponentStore& store,
+                                             const AcquisitionStatistics& statistics) const {
+    for (std::size_t i = 0; i < kStatistics.size(); ++i) {
+        const Handle handle = statistics_[i];
+        const Component* c = handle == -1 ? nullptr : store.find(handle);
+        const Number now = kStatistics[i].value(statistics);
+        Number before;
+        // Unchanged counters keep their change counters still.
+        if (c != nullptr && c->property && c->property->number(0, before) == ZK_OK &&
+            !(before == now)) {
+            setNumbers(store, handle, {now});
+        }
+    }
 }
 
 } // namespace zkdm

@@ -22,8 +22,8 @@ public:
     // held.
     void detach() { attached_ = false; }
 
-    CaptureSettings captureSettings() override;
-    void publishResult(const FrameInfo& info) override;
+    CaptureSettings startFrame(int32_t requestNr) override;
+    void finishFrame(const FrameInfo& info, const AcquisitionStatistics* statistics) override;
     void publishState(int32_t requestNr, RequestState state) override;
     void publishStatistics(const AcquisitionStatistics& statistics) override;
 
@@ -84,6 +84,10 @@ private:
     // The members of request `requestNr`'s entry; nothing while the request list has no such
     // entry. Resolved once per entry (entries keep their handles when they come back).
     const EntryHandles* entry(ComponentStore& store, int32_t requestNr);
+    // The library's lock is held for all three.
+    CaptureSettings readSettings(const ComponentStore& store) const;
+    void writeResult(ComponentStore& store, const FrameInfo& info);
+    void writeStatistics(ComponentStore& store, const AcquisitionStatistics& statistics) const;
 
     // Both under the library's lock.
     bool attached_ = true;

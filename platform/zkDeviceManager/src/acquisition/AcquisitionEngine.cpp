@@ -110,12 +110,7 @@ void AcquisitionEngine::failWithdrawn(const std::vector<int32_t>& requests, Requ
         FrameInfo info;
         info.requestNr = requestNr;
         info.result = result;
-        sink_->publishResult(info);
-    }
-    publishStatistics();
-    for (const int32_t requestNr : requests) {
-        queue_.finishCapture(requestNr, result, std::nullopt);
-        publishState(requestNr);
+        finish(info);
     }
 }
 
@@ -162,6 +157,17 @@ void AcquisitionEngine::publishStatistics() {
     sink_->publishStatistics(current);
 }
 
+void AcquisitionEngine::finish(const FrameInfo& info) {
+    // Under the publication lock until the queue has it, so that no state published from
+    // another thread in between can overwrite Ready with an older state.
+    std::lock_guard publishing(publishMutex_);
+    const AcquisitionStatistics current = statistics();
+    const bool changed = published_ != current;
+    published_ = current;
+    sink_->finishFrame(info, changed ? &current : nullptr);
+    queue_.finishCapture(info.requestNr, info.result, info.layout);
+}
+
 void AcquisitionEngine::driverLoop() {
     for (;;) {
         const auto requestNr =
@@ -179,12 +185,14 @@ void AcquisitionEngine::driverLoop() {
 void AcquisitionEngine::capture(int32_t requestNr) {
     const auto taken = Clock::now();
     const auto queuedAt = queue_.queuedAt(requestNr);
-    publishState(requestNr);
     // Frames keep to their schedule, so that waking late does not slow the rate down; after
     // a pause of more than one frame the schedule starts again from now.
     const auto scheduled = lastFrameStart_ + frameInterval_;
     lastFrameStart_ = taken - scheduled < frameInterval_ ? scheduled : taken;
-    const CaptureSettings settings = sink_->captureSettings();
+    const CaptureSettings settings = [&] {
+        std::lock_guard publishing(publishMutex_);
+        return sink_->startFrame(requestNr);
+    }();
     frameInterval_ = settings.frameRate_Hz > 0.0
                          ? std::chrono::duration_cast<Clock::duration>(
                                std::chrono::duration<double>(1.0 / settings.frameRate_Hz))
@@ -242,10 +250,7 @@ void AcquisitionEngine::capture(int32_t requestNr) {
             ++statistics_.errorCount;
         }
     }
-    sink_->publishResult(info);
-    publishStatistics();
-    queue_.finishCapture(requestNr, info.result, info.layout);
-    publishState(requestNr);
+    finish(info);
 }
 
 } // namespace zkdm

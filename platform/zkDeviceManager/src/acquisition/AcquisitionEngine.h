@@ -65,14 +65,18 @@ struct AcquisitionStatistics {
 };
 
 // The component-tree side of a device's acquisition: where the driver reads its settings and
-// publishes what happened. Called from the driver thread and from callers' threads at once.
+// publishes what happened. Called from the driver thread and from callers' threads at once;
+// each call is one short update of the tree.
 class AcquisitionSink {
 public:
     virtual ~AcquisitionSink() = default;
-    virtual CaptureSettings captureSettings() = 0;
-    // The request's result, info and image members; always before the caller can get the
+    // A request went into the driver: publishes its state, and answers the settings its
+    // frame is taken with.
+    virtual CaptureSettings startFrame(int32_t requestNr) = 0;
+    // A request is finished: its result, info and image members and its state Ready, and the
+    // statistics when they changed (else nullptr). Always before the caller can get the
     // request from waitForResult.
-    virtual void publishResult(const FrameInfo& info) = 0;
+    virtual void finishFrame(const FrameInfo& info, const AcquisitionStatistics* statistics) = 0;
     virtual void publishState(int32_t requestNr, RequestState state) = 0;
     virtual void publishStatistics(const AcquisitionStatistics& statistics) = 0;
 };
@@ -122,6 +126,8 @@ private:
     // several threads always end with the latest state.
     void publishState(int32_t requestNr);
     void publishStatistics();
+    // Publishes a finished request and hands it to the result queue.
+    void finish(const FrameInfo& info);
     int64_t microsecondsSinceOpen(RequestQueue::Clock::time_point at) const;
 
     const std::shared_ptr<AcquisitionSink> sink_;

@@ -13,13 +13,18 @@ namespace {
 // Records what the engine publishes, as the component tree would hold it.
 class RecordingSink : public AcquisitionSink {
 public:
-    CaptureSettings captureSettings() override {
+    CaptureSettings startFrame(int32_t requestNr) override {
         std::lock_guard lock(mutex_);
+        states_[requestNr] = RequestState::InDriver;
         return settings_;
     }
-    void publishResult(const FrameInfo& info) override {
+    void finishFrame(const FrameInfo& info, const AcquisitionStatistics* statistics) override {
         std::lock_guard lock(mutex_);
         results_[info.requestNr] = info;
+        states_[info.requestNr] = RequestState::Ready;
+        if (statistics != nullptr) {
+            statistics_ = *statistics;
+        }
     }
     void publishState(int32_t requestNr, RequestState state) override {
         std::lock_guard lock(mutex_);
