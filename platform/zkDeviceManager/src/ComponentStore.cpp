@@ -243,14 +243,6 @@ Handle ComponentStore::resolvePath(Handle list, std::string_view path) const {
     return current;
 }
 
-std::string ComponentStore::pathOf(Handle h) const {
-    std::string path;
-    for (Handle a = h; a != -1 && a != 0; a = at(a).parent) {
-        path = path.empty() ? at(a).name : at(a).name + "/" + path;
-    }
-    return path;
-}
-
 void ComponentStore::forEachBelow(Handle h, const std::function<void(Handle, Component&)>& visit,
                                   bool includeUnattached) {
     std::vector<Handle> pending{h};

@@ -22,7 +22,6 @@ class ComponentStore;
 // store, which the library holds locked for writing during the call.
 struct MethodCall {
     ComponentStore& store;
-    Handle method;
     std::span<const std::string> arguments;
     std::int32_t result = 0;
     // Work the library runs once it has released its lock, before the call returns: what
@@ -61,8 +60,6 @@ struct Component {
     std::unique_ptr<MethodData> method;
 
     bool isList() const { return (type & ZK_CT_LIST) != 0; }
-    bool isProperty() const { return (type & ZK_CT_PROPERTY) != 0; }
-    bool isMethod() const { return (type & ZK_CT_METHOD) != 0; }
 };
 
 class ComponentStore {
@@ -107,7 +104,6 @@ public:
     Handle findChild(Handle list, std::string_view name) const;
     // Resolves "a/b/.." relative to `list`; -1 when a part does not exist.
     Handle resolvePath(Handle list, std::string_view path) const;
-    std::string pathOf(Handle h) const;
 
     // Calls `visit` for `h` and every component below it, in tree order; components that
     // are not alive only when `includeUnattached` is set.

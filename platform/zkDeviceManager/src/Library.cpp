@@ -198,8 +198,12 @@ void Library::reportDescriptionError(const std::string& message, bool toStderr) 
     if (toStderr) {
         std::fprintf(stderr, "zkDeviceManager: device description skipped: %s\n", message.c_str());
     }
+    // The list starts with one empty value (readers show a property's value 0), which the
+    // first message takes over.
     PropertyData& errors = *store_->raw(descriptionErrors_).property;
-    errors.storeText(errors.count(), message);
+    std::string first;
+    bool empty = errors.text(0, first) == ZK_OK && first.empty() && errors.count() == 1;
+    errors.storeText(empty ? 0 : errors.count(), message);
     store_->touch(descriptionErrors_);
 }
 
@@ -243,6 +247,7 @@ void Library::buildOptions() {
     b.text(options, "DeviceDescriptionDirectory", deviceDirectory(), 0,
            "The directory whose *.xml device descriptions are loaded (ZKDM_DEVICE_DIR).");
     auto errors = std::make_unique<PropertyData>(ValueKind::String);
+    errors->setTexts({""});
     descriptionErrors_ =
         store_->createProperty(0, options, "DescriptionErrors", std::move(errors), 0);
     store_->raw(descriptionErrors_).documentation = "Why device descriptions were skipped.";
@@ -1029,7 +1034,7 @@ zkResult Library::callMethod(Handle h, const char* parameters, const char* delim
     // because it may add components (and so move the component this refers to).
     MethodAction action = c->method->action;
     bool returnsValue = signature[0] != 'v';
-    MethodCall call{*store_, h, arguments, 0, {}};
+    MethodCall call{*store_, arguments, 0, {}};
     r = action(call);
     if (r == ZK_OK) {
         *result = returnsValue ? call.result : 0;

@@ -17,13 +17,21 @@ std::vector<std::string> descriptionErrors() {
     for (int32_t i = 0; i < count; ++i) {
         char* text = nullptr;
         getStringParameter(errors, ZK_SP_VALUE, &text, copyForTest, 0, i);
-        out.emplace_back(text);
+        if (*text != '\0') {
+            out.emplace_back(text);
+        }
         std::free(text);
     }
     return out;
 }
 
 TEST_F(DescriptionTest, RefusedDescriptionsNameLineAndProblem) {
+    // Without errors the option still holds one (empty) value, so that value 0 can be read.
+    zkHandle errorOption = ZK_INVALID_HANDLE;
+    ASSERT_EQ(
+        findComponent(ZK_ROOT_LIST, "DescriptionErrors", &errorOption, ZK_SEARCH_BELOW, INT_MAX),
+        ZK_OK);
+    EXPECT_EQ(text(errorOption), "");
     struct Case {
         const char* xml;
         const char* reason;

@@ -225,4 +225,35 @@ TEST_F(BuiltinDeviceTest, BinningChangesTheWidthLimit) {
     EXPECT_EQ(text(at(driver, "Base/Camera/ImageSize_bytes")), std::to_string(640 * 1024));
 }
 
+TEST_F(BuiltinDeviceTest, RulesSwitchWriteRightsAndVisibility) {
+    zkHandle device = ZK_INVALID_HANDLE;
+    zkHandle driver = ZK_INVALID_HANDLE;
+    ASSERT_EQ(findDevice(&device, ZK_DEVICE_BY_SERIAL, "VD000001", 0, '*'), ZK_OK);
+    ASSERT_EQ(openDevice(device, &driver), ZK_OK);
+    struct Case {
+        const char* written;
+        const char* value;
+        const char* target;
+        int32_t flag;
+        bool set;
+    } cases[] = {
+        {"Base/Camera/AutoExposeControl", "On", "Base/Camera/ExposeTime_us", ZK_CF_WRITE, false},
+        {"Base/Camera/AutoExposeControl", "Off", "Base/Camera/ExposeTime_us", ZK_CF_WRITE, true},
+        {"Base/Camera/TestImageMode", "Ramp", "Base/Camera/TestImageSpeed", ZK_CF_HIDDEN, true},
+        {"Base/Camera/TestImageMode", "MovingRamp", "Base/Camera/TestImageSpeed", ZK_CF_HIDDEN,
+         false},
+    };
+    for (const Case& c : cases) {
+        zkHandle target = at(driver, c.target);
+        int32_t attributes = attributeCounter(target);
+        ASSERT_EQ(writeString(at(driver, c.written), c.value, 0), ZK_OK) << c.written;
+        int32_t flags = 0;
+        ASSERT_EQ(getFlags(target, &flags), ZK_OK);
+        EXPECT_EQ((flags & c.flag) != 0, c.set) << c.written << " = " << c.value;
+        EXPECT_NE(attributeCounter(target), attributes) << c.written << " = " << c.value;
+    }
+    EXPECT_EQ(writeString(at(driver, "Base/Camera/AutoExposeControl"), "On", 0), ZK_OK);
+    EXPECT_EQ(writeString(at(driver, "Base/Camera/ExposeTime_us"), "500", 0), PH_NO_WRITE_RIGHTS);
+}
+
 } // namespace
