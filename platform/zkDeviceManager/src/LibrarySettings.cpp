@@ -5,6 +5,7 @@
 #include "SettingsDocument.h"
 #include "SettingsStorage.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -121,8 +122,15 @@ private:
 
     // A property below one of the setting lists; -1 for anything else.
     Handle property(const std::string& path) const {
+        // Names only: no step up or in place may lead out of the setting lists.
+        std::istringstream parts(path);
+        for (std::string part; std::getline(parts, part, '/');) {
+            if (part.empty() || part == "." || part == "..") {
+                return -1;
+            }
+        }
         const Handle h = store_.resolvePath(root_, path);
-        if (h == -1 || path.find("..") != std::string::npos || !store_.raw(h).property) {
+        if (h == -1 || !store_.raw(h).property) {
             return -1;
         }
         Handle top = h;

@@ -129,6 +129,7 @@ TEST_F(SettingsTest, BadFilesChangeNothing) {
         {"another family", replace("family=\"AcqFamily\"", "family=\"Other\"")},
         {"a property the device does not have", replace("Base/Label", "Base/NoSuchThing")},
         {"a list instead of a property", replace("Base/Label", "Base/Camera")},
+        {"a path that steps up", replace("Base/Label", "Base/Camera/../Label")},
         {"a value of the wrong type", replace(">3.25<", ">loud<")},
         {"a text outside the dictionary", replace(">Video<", ">Sepia<")},
         {"too few values of a fixed vector", replace("<Value>6</Value>", "")},
