@@ -39,7 +39,9 @@ int64_t AcquisitionEngine::microsecondsSinceOpen(Clock::time_point at) const {
 }
 
 int32_t AcquisitionEngine::requestImage() {
-    const int32_t requestNr = queue_.queueRequest();
+    // The driver is woken once the request's state is published, so that it does not wake
+    // only to wait while the caller publishes.
+    const int32_t requestNr = queue_.queueRequest(false);
     if (requestNr < 0) {
         return requestNr;
     }
@@ -48,6 +50,7 @@ int32_t AcquisitionEngine::requestImage() {
     if (!present_ && queue_.withdraw(requestNr)) {
         failWithdrawn({requestNr}, RequestResult::DeviceRemoved);
     }
+    queue_.wakeDriver();
     return requestNr;
 }
 

@@ -3,6 +3,21 @@
 #include <algorithm>
 
 namespace zkdm {
+namespace {
+
+// Watches `count` for up to a few tens of microseconds: long enough for the other side of a
+// hand-over that is about to happen, too short to matter when none is coming.
+void spinWhileZero(const std::atomic<std::size_t>& count) {
+    constexpr auto kSpin = std::chrono::microseconds(30);
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    while (count.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+} // namespace
 
 RequestQueue::RequestQueue(int32_t slotCount) {
     slots_.resize(static_cast<std::size_t>(std::max(slotCount, 1)));
@@ -32,8 +47,8 @@ RequestResult RequestQueue::result(int32_t requestNr) const {
                                   : RequestResult::Ok;
 }
 
-int32_t RequestQueue::queueRequest() {
-    std::lock_guard lock(mutex_);
+int32_t RequestQueue::queueRequest(bool wakeDriver) {
+    std::unique_lock lock(mutex_);
     if (closed_) {
         return DEV_NOT_OPEN;
     }
@@ -47,11 +62,23 @@ int32_t RequestQueue::queueRequest() {
     (*idle)->queuedAt = Clock::now();
     const auto requestNr = static_cast<int32_t>(idle - slots_.begin());
     queued_.push_back(requestNr);
-    workQueued_.notify_one();
+    queuedCount_ = queued_.size();
+    // Woken after the lock is released, so that the driver does not wake only to wait for it.
+    lock.unlock();
+    if (wakeDriver) {
+        workQueued_.notify_one();
+    }
     return requestNr;
 }
 
+void RequestQueue::wakeDriver() {
+    workQueued_.notify_one();
+}
+
 zkResult RequestQueue::waitForResult(int32_t timeout_ms, int32_t& requestNr) {
+    if (timeout_ms != 0) {
+        spinWhileZero(readyCount_);
+    }
     std::unique_lock lock(mutex_);
     auto finished = [this] { return closed_ || !ready_.empty(); };
     if (timeout_ms < 0) {
@@ -64,6 +91,7 @@ zkResult RequestQueue::waitForResult(int32_t timeout_ms, int32_t& requestNr) {
     }
     requestNr = ready_.front();
     ready_.pop_front();
+    readyCount_ = ready_.size();
     slots_[static_cast<std::size_t>(requestNr)]->state = RequestState::Locked;
     return ZK_OK;
 }
@@ -88,6 +116,7 @@ std::vector<int32_t> RequestQueue::withdrawQueued() {
         slots_[static_cast<std::size_t>(requestNr)]->state = RequestState::InDriver;
     }
     queued_.clear();
+    queuedCount_ = 0;
     return withdrawn;
 }
 
@@ -117,6 +146,7 @@ bool RequestQueue::withdraw(int32_t requestNr) {
         return false;
     }
     queued_.erase(it);
+    queuedCount_ = queued_.size();
     slots_[static_cast<std::size_t>(requestNr)]->state = RequestState::InDriver;
     return true;
 }
@@ -150,6 +180,7 @@ void RequestQueue::close() {
 
 std::optional<int32_t> RequestQueue::beginCapture(Clock::time_point notBefore,
                                                   Clock::time_point idleUntil) {
+    spinWhileZero(queuedCount_);
     std::unique_lock lock(mutex_);
     for (;;) {
         if (closed_ || driverStopped_) {
@@ -170,6 +201,7 @@ std::optional<int32_t> RequestQueue::beginCapture(Clock::time_point notBefore,
     }
     const int32_t requestNr = queued_.front();
     queued_.pop_front();
+    queuedCount_ = queued_.size();
     slots_[static_cast<std::size_t>(requestNr)]->state = RequestState::InDriver;
     return requestNr;
 }
@@ -204,12 +236,14 @@ std::byte* RequestQueue::reserveMemory(int32_t requestNr, std::size_t size) {
 
 void RequestQueue::finishCapture(int32_t requestNr, RequestResult result,
                                  std::optional<FrameLayout> layout) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     Slot& slot = *slots_.at(static_cast<std::size_t>(requestNr));
     slot.state = RequestState::Ready;
     slot.result = result;
     slot.layout = layout;
     ready_.push_back(requestNr);
+    readyCount_ = ready_.size();
+    lock.unlock();
     resultReady_.notify_one();
 }
 

@@ -4,6 +4,7 @@
 #include "FrameMemory.h"
 #include "zkDeviceManager.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -54,8 +55,10 @@ public:
     // --- the caller's side
 
     // Queues the lowest idle request: its number, or DEV_NO_FREE_REQUEST when none is idle,
-    // or DEV_NOT_OPEN after close.
-    int32_t queueRequest();
+    // or DEV_NOT_OPEN after close. Without `wakeDriver` a waiting driver sees the request
+    // only after the next wakeDriver, which lets the caller finish its own work first.
+    int32_t queueRequest(bool wakeDriver = true);
+    void wakeDriver();
 
     // Takes the oldest finished request out of the result queue and locks it for the caller.
     // Waits up to timeout_ms (forever when negative). DEV_WAIT_TIMEOUT when nothing finished
@@ -128,6 +131,10 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
     std::deque<int32_t> queued_;
     std::deque<int32_t> ready_;
+    // Mirrors of the two queues' sizes that a waiter may watch without the lock for a moment
+    // before it goes to sleep: a thread that sleeps costs a wake-up of some ten microseconds.
+    std::atomic<std::size_t> queuedCount_{0};
+    std::atomic<std::size_t> readyCount_{0};
     bool closed_ = false;
     bool driverStopped_ = false;
 };
