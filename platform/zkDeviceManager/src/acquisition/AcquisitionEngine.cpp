@@ -168,7 +168,7 @@ void AcquisitionEngine::finish(const FrameInfo& info) {
     const bool changed = published_ != current;
     published_ = current;
     sink_->finishFrame(info, changed ? &current : nullptr);
-    queue_.finishCapture(info.requestNr, info.result, info.layout);
+    queue_.finishCapture(info.requestNr, info.layout);
 }
 
 void AcquisitionEngine::driverLoop() {
@@ -177,7 +177,7 @@ void AcquisitionEngine::driverLoop() {
             queue_.beginCapture(lastFrameStart_ + frameInterval_, Clock::now() + kIdleTick);
         if (requestNr) {
             capture(*requestNr);
-        } else if (queue_.driverStopped()) {
+        } else if (queue_.closed()) {
             return;
         } else {
             publishStatistics();

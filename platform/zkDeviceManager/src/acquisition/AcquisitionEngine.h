@@ -14,6 +14,16 @@
 
 namespace zkdm {
 
+// How a request finished; the value of its "Result" property. 0 delivered an image, positive
+// came back without one although nothing failed, negative failed.
+enum class RequestResult : int32_t {
+    Ok = 0,
+    Aborted = 1,
+    Error = -2,
+    DeviceRemoved = -3,
+    OutOfMemory = -4,
+};
+
 // What the next frame looks like and how fast frames come; read before every frame.
 struct CaptureSettings {
     int32_t pixelFormat = ZK_PF_MONO8;

@@ -28,31 +28,6 @@ int32_t monoBitDepth(int32_t pixelFormat) {
 
 } // namespace
 
-const char* pixelFormatName(int32_t pixelFormat) {
-    switch (pixelFormat) {
-    case ZK_PF_MONO8:
-        return "Mono8";
-    case ZK_PF_MONO16:
-        return "Mono16";
-    case ZK_PF_RGBX888_PACKED:
-        return "RGBx888Packed";
-    case ZK_PF_YUV422_PACKED:
-        return "YUV422Packed";
-    case ZK_PF_RGB888_PLANAR:
-        return "RGB888Planar";
-    case ZK_PF_MONO10:
-        return "Mono10";
-    case ZK_PF_MONO12:
-        return "Mono12";
-    case ZK_PF_MONO14:
-        return "Mono14";
-    case ZK_PF_YUV422_PLANAR:
-        return "YUV422Planar";
-    default:
-        return "";
-    }
-}
-
 std::optional<FrameLayout> frameLayoutFor(int32_t pixelFormat, int32_t width, int32_t height) {
     if (width < 1 || height < 1 || width > kMaxFrameDimension || height > kMaxFrameDimension) {
         return std::nullopt;

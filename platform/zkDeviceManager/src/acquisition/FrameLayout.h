@@ -39,14 +39,6 @@ inline constexpr int32_t kMaxFrameDimension = 65535;
 // 1...kMaxFrameDimension, or a frame larger than an ImageBuffer can describe (2^31 - 1 bytes).
 std::optional<FrameLayout> frameLayoutFor(int32_t pixelFormat, int32_t width, int32_t height);
 
-// The format's name as the library shows it ("Mono8", "RGBx888Packed", ...); "" when unknown.
-const char* pixelFormatName(int32_t pixelFormat);
-
-// The pixel formats a frame can be produced in, in the order of zkPixelFormat.
-inline constexpr std::array<int32_t, 9> kSupportedPixelFormats = {
-    ZK_PF_MONO8,  ZK_PF_MONO16, ZK_PF_RGBX888_PACKED, ZK_PF_YUV422_PACKED, ZK_PF_RGB888_PLANAR,
-    ZK_PF_MONO10, ZK_PF_MONO12, ZK_PF_MONO14,         ZK_PF_YUV422_PLANAR};
-
 // Fills `buffer` to describe a frame of `layout` at `data`. buffer.channels must point to at
 // least layout.channelCount descriptors; the size, format, geometry and every channel
 // descriptor (offset, line pitch, pixel pitch, name) are written.

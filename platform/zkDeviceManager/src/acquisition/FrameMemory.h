@@ -16,7 +16,6 @@ public:
     void reserve(std::size_t size);
 
     std::byte* data() { return memory_.get(); }
-    const std::byte* data() const { return memory_.get(); }
     std::size_t capacity() const { return capacity_; }
 
 private:

@@ -41,12 +41,6 @@ RequestState RequestQueue::state(int32_t requestNr) const {
                                   : RequestState::Idle;
 }
 
-RequestResult RequestQueue::result(int32_t requestNr) const {
-    std::lock_guard lock(mutex_);
-    return validNumber(requestNr) ? slots_[static_cast<std::size_t>(requestNr)]->result
-                                  : RequestResult::Ok;
-}
-
 int32_t RequestQueue::queueRequest(bool wakeDriver) {
     std::unique_lock lock(mutex_);
     if (closed_) {
@@ -183,7 +177,7 @@ std::optional<int32_t> RequestQueue::beginCapture(Clock::time_point notBefore,
     spinWhileZero(queuedCount_);
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (closed_ || driverStopped_) {
+        if (closed_) {
             return std::nullopt;
         }
         if (queued_.empty()) {
@@ -206,9 +200,9 @@ std::optional<int32_t> RequestQueue::beginCapture(Clock::time_point notBefore,
     return requestNr;
 }
 
-bool RequestQueue::driverStopped() const {
+bool RequestQueue::closed() const {
     std::lock_guard lock(mutex_);
-    return closed_ || driverStopped_;
+    return closed_;
 }
 
 RequestQueue::Clock::time_point RequestQueue::queuedAt(int32_t requestNr) const {
@@ -234,23 +228,15 @@ std::byte* RequestQueue::reserveMemory(int32_t requestNr, std::size_t size) {
     return slot->memory.data();
 }
 
-void RequestQueue::finishCapture(int32_t requestNr, RequestResult result,
-                                 std::optional<FrameLayout> layout) {
+void RequestQueue::finishCapture(int32_t requestNr, std::optional<FrameLayout> layout) {
     std::unique_lock lock(mutex_);
     Slot& slot = *slots_.at(static_cast<std::size_t>(requestNr));
     slot.state = RequestState::Ready;
-    slot.result = result;
     slot.layout = layout;
     ready_.push_back(requestNr);
     readyCount_ = ready_.size();
     lock.unlock();
     resultReady_.notify_one();
-}
-
-void RequestQueue::stopDriver() {
-    std::lock_guard lock(mutex_);
-    driverStopped_ = true;
-    workQueued_.notify_all();
 }
 
 } // namespace zkdm

@@ -25,16 +25,6 @@ enum class RequestState : int32_t {
     Locked = 4    // handed to the caller by waitForResult until unlockRequest
 };
 
-// How a request finished; the value of its "Result" property. 0 delivered an image, positive
-// came back without one although nothing failed, negative failed.
-enum class RequestResult : int32_t {
-    Ok = 0,
-    Aborted = 1,
-    Error = -2,
-    DeviceRemoved = -3,
-    OutOfMemory = -4,
-};
-
 // The request slots of one open device and the two queues they move through: the caller
 // queues idle requests, the driver takes them one at a time and finishes them into the result
 // queue, the caller waits for a result, uses it while it is locked and unlocks it. Each slot
@@ -49,8 +39,6 @@ public:
 
     int32_t slotCount() const;
     RequestState state(int32_t requestNr) const;
-    // The result of the request's last finish (Ok before its first).
-    RequestResult result(int32_t requestNr) const;
 
     // --- the caller's side
 
@@ -93,11 +81,10 @@ public:
     // --- the driver's side
 
     // Waits for a queued request and for `notBefore`, then moves the request into the driver.
-    // Nothing when `idleUntil` passes with no request queued, and once stopDriver or close was
-    // called (see driverStopped).
+    // Nothing when `idleUntil` passes with no request queued, and once the queue is closed.
     std::optional<int32_t> beginCapture(Clock::time_point notBefore,
                                         Clock::time_point idleUntil = Clock::time_point::max());
-    bool driverStopped() const;
+    bool closed() const;
 
     // When the request the driver holds was queued.
     Clock::time_point queuedAt(int32_t requestNr) const;
@@ -109,15 +96,11 @@ public:
 
     // Moves a request from the driver to the result queue. `layout` describes the frame now
     // in its memory (nothing when the request carries no image).
-    void finishCapture(int32_t requestNr, RequestResult result, std::optional<FrameLayout> layout);
-
-    // Makes beginCapture return nothing from now on.
-    void stopDriver();
+    void finishCapture(int32_t requestNr, std::optional<FrameLayout> layout);
 
 private:
     struct Slot {
         RequestState state = RequestState::Idle;
-        RequestResult result = RequestResult::Ok;
         Clock::time_point queuedAt{};
         FrameMemory memory;
         std::optional<FrameLayout> layout; // of the frame in memory
@@ -136,7 +119,6 @@ private:
     std::atomic<std::size_t> queuedCount_{0};
     std::atomic<std::size_t> readyCount_{0};
     bool closed_ = false;
-    bool driverStopped_ = false;
 };
 
 } // namespace zkdm

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -93,7 +95,7 @@ TEST_F(AcquisitionEngineTest, EachRequestCarriesAFreshFrameInItsOwnMemory) {
         {ZK_PF_MONO12, 4, 4, 10000.0, 0.0, 0.0},
     };
     for (const CaptureSettings& settings : formats) {
-        SCOPED_TRACE(pixelFormatName(settings.pixelFormat));
+        SCOPED_TRACE("pixel format " + std::to_string(settings.pixelFormat));
         sink.setSettings(settings);
         for (int i = 0; i < 3; ++i) {
             const int32_t requestNr = engine.requestImage();

@@ -1,5 +1,7 @@
 #include "FrameLayout.h"
 
+#include "PixelFormats.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -71,7 +73,6 @@ TEST(FrameLayout, EveryFormatHasTheLayoutTheDisplayReads) {
         SCOPED_TRACE(c.formatName);
         const auto layout = frameLayoutFor(c.pixelFormat, 5, 3);
         ASSERT_TRUE(layout);
-        EXPECT_STREQ(pixelFormatName(c.pixelFormat), c.formatName);
         EXPECT_EQ(layout->bytesPerPixel, c.bytesPerPixel);
         EXPECT_EQ(layout->linePitch, c.linePitch);
         EXPECT_EQ(layout->size, c.size);
@@ -135,7 +136,7 @@ TEST(FrameLayout, RefusesUnknownFormatsAndImpossibleSizes) {
                      std::to_string(c.height));
         EXPECT_FALSE(frameLayoutFor(c.format, c.width, c.height));
     }
-    for (const int32_t format : kSupportedPixelFormats) {
+    for (const int32_t format : kPixelFormats) {
         EXPECT_TRUE(frameLayoutFor(format, kMaxFrameDimension, 1)) << format;
     }
 }

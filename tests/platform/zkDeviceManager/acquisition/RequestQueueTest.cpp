@@ -13,16 +13,15 @@ namespace {
 
 using Clock = RequestQueue::Clock;
 
-enum class Op { Queue, Capture, Finish, Withdraw, Wait, Unlock, Resize, State, Result };
+enum class Op { Queue, Capture, Finish, Withdraw, Wait, Unlock, Resize, State };
 
 // One call on the queue and the answer it must give. Capture answers the request number the
-// driver got; Finish takes (request, result) with arg and arg2; Withdraw answers how many
-// queued requests it took; State and Result answer the request's state or result.
+// driver got; Finish finishes request arg; Withdraw answers how many queued requests it took;
+// State answers the request's state.
 struct Step {
     Op op;
     int32_t arg;
     int32_t expected;
-    int32_t arg2 = 0;
 };
 
 struct Script {
@@ -31,9 +30,6 @@ struct Script {
     std::vector<Step> steps;
 };
 
-constexpr int32_t kOk = static_cast<int32_t>(RequestResult::Ok);
-constexpr int32_t kAborted = static_cast<int32_t>(RequestResult::Aborted);
-constexpr int32_t kRemoved = static_cast<int32_t>(RequestResult::DeviceRemoved);
 constexpr int32_t kLocked = static_cast<int32_t>(RequestState::Locked);
 constexpr int32_t kIdle = static_cast<int32_t>(RequestState::Idle);
 constexpr int32_t kQueued = static_cast<int32_t>(RequestState::Queued);
@@ -51,11 +47,10 @@ const Script kScripts[] = {
       {Op::State, 0, kQueued},
       {Op::Capture, 0, 0},
       {Op::State, 0, kInDriver},
-      {Op::Finish, 0, 0, kOk},
+      {Op::Finish, 0, 0},
       {Op::State, 0, kReady},
       {Op::Wait, 0, 0},
       {Op::State, 0, kLocked},
-      {Op::Result, 0, kOk},
       {Op::Unlock, 0, ZK_OK},
       {Op::State, 0, kIdle}}},
     {"unlock only what the caller holds",
@@ -66,7 +61,7 @@ const Script kScripts[] = {
       {Op::Queue, 0, 0},
       {Op::Unlock, 0, DEV_REQUEST_NOT_LOCKED},
       {Op::Capture, 0, 0},
-      {Op::Finish, 0, 0, kOk},
+      {Op::Finish, 0, 0},
       {Op::Unlock, 0, DEV_REQUEST_NOT_LOCKED},
       {Op::Wait, 0, 0},
       {Op::Unlock, 0, ZK_OK},
@@ -75,23 +70,23 @@ const Script kScripts[] = {
      1,
      {{Op::Queue, 0, 0},
       {Op::Capture, 0, 0},
-      {Op::Finish, 0, 0, kOk},
+      {Op::Finish, 0, 0},
       {Op::Wait, 0, 0},
       {Op::Queue, 0, DEV_NO_FREE_REQUEST},
       {Op::Unlock, 0, ZK_OK},
       {Op::Queue, 0, 0}}},
     {"results come in the order the driver finished them",
      3,
-     {{Op::Queue, 0, 0},
-      {Op::Queue, 0, 1},
-      {Op::Capture, 0, 0},
-      {Op::Capture, 0, 1},
-      {Op::Finish, 1, 0, kOk},
-      {Op::Finish, 0, 0, kRemoved},
-      {Op::Wait, 0, 1},
-      {Op::Wait, 0, 0},
-      {Op::Result, 0, kRemoved},
-      {Op::Result, 1, kOk}}},
+     {
+         {Op::Queue, 0, 0},
+         {Op::Queue, 0, 1},
+         {Op::Capture, 0, 0},
+         {Op::Capture, 0, 1},
+         {Op::Finish, 1, 0},
+         {Op::Finish, 0, 0},
+         {Op::Wait, 0, 1},
+         {Op::Wait, 0, 0},
+     }},
     {"reset: queued requests are withdrawn and come back aborted after the one in the driver",
      3,
      {{Op::Queue, 0, 0},
@@ -102,14 +97,12 @@ const Script kScripts[] = {
       {Op::State, 1, kInDriver},
       {Op::Queue, 0, DEV_NO_FREE_REQUEST},
       {Op::Wait, 0, DEV_WAIT_TIMEOUT},
-      {Op::Finish, 1, 0, kAborted},
-      {Op::Finish, 2, 0, kAborted},
+      {Op::Finish, 1, 0},
+      {Op::Finish, 2, 0},
       {Op::Wait, 0, 1},
-      {Op::Result, 1, kAborted},
       {Op::Wait, 0, 2},
-      {Op::Finish, 0, 0, kOk},
+      {Op::Finish, 0, 0},
       {Op::Wait, 0, 0},
-      {Op::Result, 0, kOk},
       {Op::Withdraw, 0, 0}}},
     {"request count: grows any time, shrinks only over idle requests",
      2,
@@ -137,7 +130,7 @@ void run(RequestQueue& queue, const Step& step, std::size_t index) {
         break;
     }
     case Op::Finish:
-        queue.finishCapture(step.arg, static_cast<RequestResult>(step.arg2), std::nullopt);
+        queue.finishCapture(step.arg, std::nullopt);
         break;
     case Op::Withdraw:
         EXPECT_EQ(queue.withdrawQueued().size(), static_cast<std::size_t>(step.expected));
@@ -156,9 +149,6 @@ void run(RequestQueue& queue, const Step& step, std::size_t index) {
         break;
     case Op::State:
         EXPECT_EQ(static_cast<int32_t>(queue.state(step.arg)), step.expected);
-        break;
-    case Op::Result:
-        EXPECT_EQ(static_cast<int32_t>(queue.result(step.arg)), step.expected);
         break;
     }
 }
@@ -188,9 +178,9 @@ TEST(RequestQueue, DriverWaitsIdleUntilToldAndStopsForGood) {
     RequestQueue queue(2);
     const auto past = Clock::now();
     EXPECT_FALSE(queue.beginCapture(past, past)) << "nothing queued";
-    EXPECT_FALSE(queue.driverStopped());
+    EXPECT_FALSE(queue.closed());
     queue.close();
-    EXPECT_TRUE(queue.driverStopped());
+    EXPECT_TRUE(queue.closed());
     EXPECT_EQ(queue.queueRequest(), DEV_NOT_OPEN);
     int32_t requestNr = -1;
     EXPECT_EQ(queue.waitForResult(0, requestNr), DEV_NOT_OPEN);
@@ -211,7 +201,7 @@ TEST(RequestQueue, DescribesTheFrameInTheRequestsOwnMemory) {
     ASSERT_EQ(queue.queueRequest(), 0);
     ASSERT_EQ(queue.beginCapture(Clock::now()), 0);
     std::byte* memory = queue.reserveMemory(0, layout.size);
-    queue.finishCapture(0, RequestResult::Ok, layout);
+    queue.finishCapture(0, layout);
     ASSERT_EQ(queue.describeImage(0, buffer), ZK_OK);
     EXPECT_EQ(buffer.data, memory);
     EXPECT_EQ(buffer.pixelFormat, ZK_PF_RGB888_PLANAR);
@@ -250,7 +240,7 @@ TEST(RequestQueue, DriverAndCallerThreadsCycleEveryRequest) {
         while (const auto requestNr = queue.beginCapture(Clock::now())) {
             std::byte* memory = queue.reserveMemory(*requestNr, 16);
             std::memset(memory, ++frame, 16);
-            queue.finishCapture(*requestNr, RequestResult::Ok, frameLayoutFor(ZK_PF_MONO8, 4, 4));
+            queue.finishCapture(*requestNr, frameLayoutFor(ZK_PF_MONO8, 4, 4));
         }
     });
 
@@ -275,7 +265,7 @@ TEST(RequestQueue, DriverAndCallerThreadsCycleEveryRequest) {
         ++received;
         ASSERT_EQ(queue.unlock(requestNr), ZK_OK);
     }
-    queue.stopDriver();
+    queue.close();
     driver.join();
     int total = 0;
     for (const int count : delivered) {

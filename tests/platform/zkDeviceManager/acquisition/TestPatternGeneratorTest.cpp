@@ -1,6 +1,10 @@
 #include "TestPatternGenerator.h"
 
+#include "PixelFormats.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -61,8 +65,8 @@ FrameLayout layoutOf(int32_t format, int32_t width, int32_t height) {
 
 TEST(TestPatternGenerator, EveryFormatFillsItsFrameExactlyAndMovesAtItsSpeed) {
     TestPatternGenerator generator;
-    for (const int32_t format : kSupportedPixelFormats) {
-        SCOPED_TRACE(pixelFormatName(format));
+    for (const int32_t format : kPixelFormats) {
+        SCOPED_TRACE("pixel format " + std::to_string(format));
         const FrameLayout layout = layoutOf(format, 37, 5);
         constexpr int32_t kSpeed = 6;
         const RenderedFrame first(layout, generator,
@@ -158,7 +162,7 @@ TEST(TestPatternGenerator, HighBitFormatsSaturateAtTheirOwnMaximum) {
                                           {ZK_PF_MONO12, 4095u},
                                           {ZK_PF_MONO14, 16383u},
                                           {ZK_PF_MONO16, 65535u}}) {
-        SCOPED_TRACE(pixelFormatName(format));
+        SCOPED_TRACE("pixel format " + std::to_string(format));
         const FrameLayout layout = layoutOf(format, 600, 1);
         const RenderedFrame bright(layout, generator, {0, 10000.0, 12.0});
         uint32_t highest = 0;
