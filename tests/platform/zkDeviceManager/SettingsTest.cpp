@@ -100,6 +100,11 @@ TEST_F(SettingsTest, FamilyDefaultIsSharedAndFallsBackToTheDescription) {
     ASSERT_EQ(loadFamilyDefaultSettings(driver_, 1), ZK_OK);
     expectChanged();
     EXPECT_EQ(saveFamilyDefaultSettings(driver_, 0), DEV_INVALID_PARAMETER);
+
+    // Without a setting of its own, the device opens with its family's default.
+    fs::remove(settingsDir_ / "device-ACQ0001.xml");
+    reopen();
+    expectChanged();
 }
 
 TEST_F(SettingsTest, BadFilesChangeNothing) {

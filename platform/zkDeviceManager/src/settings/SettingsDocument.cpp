@@ -68,9 +68,18 @@ struct Snapshot {
     std::vector<SettingsEntry> entries;
 };
 
-Snapshot takeSnapshot(const SettingsAccess& device) {
+// Every writable property, and those the load will write that are not writable yet (they
+// may become so on the way).
+Snapshot takeSnapshot(const SettingsAccess& device, const std::vector<SettingsEntry>& loading) {
+    std::vector<std::string> paths = device.writableProperties();
+    const std::unordered_set<std::string> writable(paths.begin(), paths.end());
+    for (const SettingsEntry& entry : loading) {
+        if (!writable.contains(entry.path)) {
+            paths.push_back(entry.path);
+        }
+    }
     Snapshot snapshot;
-    for (std::string& path : device.writableProperties()) {
+    for (std::string& path : paths) {
         SettingsEntry entry{std::move(path), {}};
         if (device.read(entry.path, entry.values) == ZK_OK) {
             snapshot.entries.push_back(std::move(entry));
@@ -162,7 +171,7 @@ zkResult parseSettingsDocument(std::string_view xml, const std::string& family,
 }
 
 zkResult applySettings(SettingsAccess& device, const std::vector<SettingsEntry>& entries) {
-    const Snapshot before = takeSnapshot(device);
+    const Snapshot before = takeSnapshot(device, entries);
     std::vector<const SettingsEntry*> pending;
     pending.reserve(entries.size());
     for (const SettingsEntry& entry : entries) {
