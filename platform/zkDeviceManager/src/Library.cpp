@@ -463,21 +463,6 @@ zkResult Library::findDriverList(Handle driver, const char* name, std::int32_t t
     return d->findDriverList(*store_, name == nullptr ? "" : name, type, *list);
 }
 
-zkResult Library::checkDriver(Handle driver) const {
-    ReadLock lock(mutex_);
-    Device* d = nullptr;
-    return driverOf(driver, d);
-}
-
-zkResult Library::checkRequestControl(Handle driver, std::int32_t requestControl) const {
-    ReadLock lock(mutex_);
-    Device* d = nullptr;
-    if (zkResult r = driverOf(driver, d); r != ZK_OK) {
-        return r;
-    }
-    return d->requestControl(*store_, requestControl) == -1 ? DEV_INVALID_REQUEST_CONTROL : ZK_OK;
-}
-
 // ---- components -------------------------------------------------------------------------
 
 const Component* Library::component(Handle h, zkResult& error) const {

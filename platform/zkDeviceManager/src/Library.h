@@ -60,11 +60,6 @@ public:
     zkResult callMethod(Handle h, const char* parameters, const char* delimiters,
                         std::int32_t* result);
 
-    // The acquisition and settings operations check their driver (and request control)
-    // here before answering.
-    zkResult checkDriver(Handle driver) const;
-    zkResult checkRequestControl(Handle driver, std::int32_t requestControl) const;
-
     // Acquisition (LibraryAcquisition.cpp).
     zkResult requestImage(Handle driver, std::int32_t requestControl);
     zkResult waitForResult(Handle driver, std::int32_t timeout_ms, std::int32_t* requestNr);
@@ -78,11 +73,10 @@ public:
     zkResult loadFamilyDefault(Handle driver, std::int32_t scope);
     zkResult saveFamilyDefault(Handle driver, std::int32_t scope);
 
-    // Runs `update` with the store under the write lock (`read` under the read lock) while
-    // the library is initialised: for the values the library changes on its own, such as
-    // acquisition results and statistics.
+    // Runs `update` with the store under the write lock while the library is initialised:
+    // for the values the library changes on its own, such as acquisition results and
+    // statistics.
     void updateStore(const std::function<void(ComponentStore&)>& update);
-    void readStore(const std::function<void(const ComponentStore&)>& read) const;
 
     zkResult addDevice(const char* descriptionXml, Handle* device);
 
