@@ -266,7 +266,8 @@ ZKDM_API zkResult callMethod(zkHandle method, const char* parameters, const char
  * negative code: DEV_NO_FREE_REQUEST when every request is in use, DEV_INVALID_REQUEST_CONTROL
  * for an id that names no image request control of the device (0 = "Base"). waitForResult
  * waits up to timeout_ms (without limit when negative) and answers DEV_WAIT_TIMEOUT when no
- * request finished in time; the request then stays the caller's until unlockRequest. A
+ * request finished in time, DEV_NOT_OPEN when the device is closed meanwhile; a request it
+ * hands out stays the caller's until unlockRequest. A
  * request's "Result" is 0 for an image, positive when it came back without one (aborted by
  * resetRequestQueue), negative when it failed. getRequestImageBuffer fills a record made by
  * createImageBuffer to point into the request's own memory, valid while the request is
