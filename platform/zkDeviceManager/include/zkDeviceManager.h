@@ -96,7 +96,12 @@ enum zkDriverListType {
     ZK_DLT_SYSTEM_SETTINGS = 5
 };
 
-/* Settings flags and scopes of loadSettings / saveSettings. */
+/* Settings flags and scopes of loadSettings / saveSettings: ZK_SF_PROPERTIES | ZK_SF_FILE
+ * (0x600) with ZK_SCOPE_FILE names a file by path; ZK_SF_PROPERTIES | ZK_SF_STORED_SETTING
+ * (0x401) with ZK_SCOPE_USER names the stored setting of a device serial. Other combinations
+ * answer DEV_INVALID_PARAMETER. A load checks the whole file before it changes anything and
+ * answers PH_INVALID_FILE_CONTENT for a file that is malformed, incomplete, of another
+ * device family, or holds values the device refuses; the device then keeps every value. */
 enum zkSettingsFlags {
     ZK_SF_STORED_SETTING = 0x001, /* name is a device serial naming a stored setting */
     ZK_SF_FILE = 0x200,           /* name is a file path */
@@ -257,7 +262,16 @@ ZKDM_API zkResult getInt64Dictionary(zkHandle property, char** texts, size_t buf
 ZKDM_API zkResult callMethod(zkHandle method, const char* parameters, const char* delimiters,
                              int32_t* result);
 
-/* Acquisition */
+/* Acquisition. requestImage answers the number of the request it queued (>= 0), or a
+ * negative code: DEV_NO_FREE_REQUEST when every request is in use, DEV_INVALID_REQUEST_CONTROL
+ * for an id that names no image request control of the device (0 = "Base"). waitForResult
+ * waits up to timeout_ms (without limit when negative) and answers DEV_WAIT_TIMEOUT when no
+ * request finished in time, DEV_NOT_OPEN when the device is closed meanwhile; a request it
+ * hands out stays the caller's until unlockRequest. A
+ * request's "Result" is 0 for an image, positive when it came back without one (aborted by
+ * resetRequestQueue), negative when it failed. getRequestImageBuffer fills a record made by
+ * createImageBuffer to point into the request's own memory, valid while the request is
+ * locked. Records are released by the operation matching the one that made them. */
 ZKDM_API zkResult requestImage(zkHandle driver, int32_t requestControl, int32_t reserved);
 ZKDM_API zkResult waitForResult(zkHandle driver, int32_t timeout_ms, int32_t reserved,
                                 int32_t* requestNr);

@@ -1,5 +1,6 @@
 // The exported C functions: each counts its call (test support), may fail by injection,
 // and hands over to the library without letting a C++ exception cross the C boundary.
+#include "ImageBufferRegistry.h"
 #include "Library.h"
 #include "TestSupport.h"
 
@@ -7,6 +8,7 @@
 
 namespace {
 
+using zkdm::ImageBufferRegistry;
 using zkdm::Library;
 
 template <typename F> zkResult guarded(zkOperation op, F&& body) noexcept {
@@ -184,77 +186,69 @@ ZKDM_API zkResult callMethod(zkHandle method, const char* parameters, const char
                    [&] { return lib().callMethod(method, parameters, delimiters, result); });
 }
 
-// Acquisition: the driver and request control are checked; capturing is not available.
 ZKDM_API zkResult requestImage(zkHandle driver, int32_t requestControl, int32_t /*reserved*/) {
-    return guarded(ZK_OP_requestImage, [&] {
-        zkResult r = lib().checkRequestControl(driver, requestControl);
-        return r != ZK_OK ? r : DEV_OPERATION_NOT_SUPPORTED;
-    });
+    return guarded(ZK_OP_requestImage, [&] { return lib().requestImage(driver, requestControl); });
 }
 
-namespace {
-
-zkResult driverOnly(zkOperation op, zkHandle driver) {
-    return guarded(op, [&] {
-        zkResult r = lib().checkDriver(driver);
-        return r != ZK_OK ? r : DEV_OPERATION_NOT_SUPPORTED;
-    });
+ZKDM_API zkResult waitForResult(zkHandle driver, int32_t timeout_ms, int32_t /*reserved*/,
+                                int32_t* requestNr) {
+    return guarded(ZK_OP_waitForResult,
+                   [&] { return lib().waitForResult(driver, timeout_ms, requestNr); });
 }
 
-} // namespace
-
-ZKDM_API zkResult waitForResult(zkHandle driver, int32_t /*timeout_ms*/, int32_t /*reserved*/,
-                                int32_t* /*requestNr*/) {
-    return driverOnly(ZK_OP_waitForResult, driver);
-}
-
-ZKDM_API zkResult unlockRequest(zkHandle driver, int32_t /*requestNr*/) {
-    return driverOnly(ZK_OP_unlockRequest, driver);
+ZKDM_API zkResult unlockRequest(zkHandle driver, int32_t requestNr) {
+    return guarded(ZK_OP_unlockRequest, [&] { return lib().unlockRequest(driver, requestNr); });
 }
 
 ZKDM_API zkResult resetRequestQueue(zkHandle driver, int32_t /*reserved0*/, int32_t /*reserved1*/) {
-    return driverOnly(ZK_OP_resetRequestQueue, driver);
+    return guarded(ZK_OP_resetRequestQueue, [&] { return lib().resetRequestQueue(driver); });
 }
 
-ZKDM_API zkResult getRequestImageBuffer(zkHandle driver, int32_t /*requestNr*/,
-                                        ImageBuffer** /*slot*/) {
-    return driverOnly(ZK_OP_getRequestImageBuffer, driver);
+ZKDM_API zkResult getRequestImageBuffer(zkHandle driver, int32_t requestNr, ImageBuffer** slot) {
+    return guarded(ZK_OP_getRequestImageBuffer,
+                   [&] { return lib().requestImageBuffer(driver, requestNr, slot); });
 }
 
-ZKDM_API zkResult createImageBuffer(ImageBuffer** /*slot*/, int32_t /*channelCount*/) {
-    return guarded(ZK_OP_createImageBuffer, [] { return DEV_OPERATION_NOT_SUPPORTED; });
+ZKDM_API zkResult createImageBuffer(ImageBuffer** slot, int32_t channelCount) {
+    return guarded(ZK_OP_createImageBuffer,
+                   [&] { return ImageBufferRegistry::instance().create(slot, channelCount); });
 }
 
-ZKDM_API zkResult releaseImageBuffer(ImageBuffer** /*slot*/) {
-    return guarded(ZK_OP_releaseImageBuffer, [] { return DEV_OPERATION_NOT_SUPPORTED; });
+ZKDM_API zkResult releaseImageBuffer(ImageBuffer** slot) {
+    return guarded(ZK_OP_releaseImageBuffer,
+                   [&] { return ImageBufferRegistry::instance().release(slot); });
 }
 
-ZKDM_API zkResult createImageBufferWithMemory(ImageBuffer** /*slot*/, int32_t /*pixelFormat*/,
-                                              int32_t /*width*/, int32_t /*height*/) {
-    return guarded(ZK_OP_createImageBufferWithMemory, [] { return DEV_OPERATION_NOT_SUPPORTED; });
+ZKDM_API zkResult createImageBufferWithMemory(ImageBuffer** slot, int32_t pixelFormat,
+                                              int32_t width, int32_t height) {
+    return guarded(ZK_OP_createImageBufferWithMemory, [&] {
+        return ImageBufferRegistry::instance().createWithMemory(slot, pixelFormat, width, height);
+    });
 }
 
-ZKDM_API zkResult releaseImageBufferWithMemory(ImageBuffer** /*slot*/) {
-    return guarded(ZK_OP_releaseImageBufferWithMemory, [] { return DEV_OPERATION_NOT_SUPPORTED; });
+ZKDM_API zkResult releaseImageBufferWithMemory(ImageBuffer** slot) {
+    return guarded(ZK_OP_releaseImageBufferWithMemory,
+                   [&] { return ImageBufferRegistry::instance().releaseWithMemory(slot); });
 }
 
-// Settings storage: the driver is checked; storing is not available.
-ZKDM_API zkResult loadSettings(zkHandle driver, const char* /*name*/, int32_t /*flags*/,
-                               int32_t /*scope*/) {
-    return driverOnly(ZK_OP_loadSettings, driver);
+ZKDM_API zkResult loadSettings(zkHandle driver, const char* name, int32_t flags, int32_t scope) {
+    return guarded(ZK_OP_loadSettings,
+                   [&] { return lib().loadSettings(driver, name, flags, scope); });
 }
 
-ZKDM_API zkResult saveSettings(zkHandle driver, const char* /*name*/, int32_t /*flags*/,
-                               int32_t /*scope*/) {
-    return driverOnly(ZK_OP_saveSettings, driver);
+ZKDM_API zkResult saveSettings(zkHandle driver, const char* name, int32_t flags, int32_t scope) {
+    return guarded(ZK_OP_saveSettings,
+                   [&] { return lib().saveSettings(driver, name, flags, scope); });
 }
 
-ZKDM_API zkResult loadFamilyDefaultSettings(zkHandle driver, int32_t /*scope*/) {
-    return driverOnly(ZK_OP_loadFamilyDefaultSettings, driver);
+ZKDM_API zkResult loadFamilyDefaultSettings(zkHandle driver, int32_t scope) {
+    return guarded(ZK_OP_loadFamilyDefaultSettings,
+                   [&] { return lib().loadFamilyDefault(driver, scope); });
 }
 
-ZKDM_API zkResult saveFamilyDefaultSettings(zkHandle driver, int32_t /*scope*/) {
-    return driverOnly(ZK_OP_saveFamilyDefaultSettings, driver);
+ZKDM_API zkResult saveFamilyDefaultSettings(zkHandle driver, int32_t scope) {
+    return guarded(ZK_OP_saveFamilyDefaultSettings,
+                   [&] { return lib().saveFamilyDefault(driver, scope); });
 }
 
 } // extern "C"

@@ -24,6 +24,9 @@ struct MethodCall {
     ComponentStore& store;
     std::span<const std::string> arguments;
     std::int32_t result = 0;
+    // Work the library runs once it has released its lock, before the call returns: what
+    // must call the library again (an acquisition that publishes its results).
+    std::vector<std::function<void()>> afterUnlock;
 };
 
 using MethodAction = std::function<zkResult(MethodCall&)>;

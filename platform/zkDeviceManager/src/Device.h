@@ -5,10 +5,13 @@
 
 #include "ComponentStore.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace zkdm {
+
+class AcquisitionEngine;
 
 class Device {
 public:
@@ -34,6 +37,18 @@ public:
     // A property of this device's segment changed value through the library (a write,
     // a restore or a method); its counters have already moved.
     virtual void valueChanged(ComponentStore& store, Handle property) = 0;
+
+    // Asked before a write through the library stores `proposed` as the property's new
+    // data: an error code refuses the write and nothing changes.
+    virtual zkResult acceptWrite(ComponentStore& store, Handle property,
+                                 const PropertyData& proposed) = 0;
+
+    // The acquisition of the open device; nothing while it is closed. Its calls publish into
+    // the store and so must be made without the library's lock.
+    virtual std::shared_ptr<AcquisitionEngine> acquisition() const = 0;
+
+    // Makes the device present or absent, as plugging it in and pulling it out would.
+    virtual void setPresent(ComponentStore& store, bool present) = 0;
 };
 
 } // namespace zkdm

@@ -259,24 +259,45 @@ void Library::buildOptions() {
                  call.result = loadDeviceDirectory(found);
                  return ZK_OK;
              });
+    b.method(options, "UnplugDevice@is",
+             "Pulls the device with this serial out as if its cable were unplugged: its State "
+             "becomes Absent, and its queued requests fail with the result DeviceRemoved.",
+             [this](MethodCall& call) -> zkResult {
+                 return setPresent(call.arguments[0], false, call.afterUnlock);
+             });
+    b.method(options, "ReplugDevice@is",
+             "Plugs the device with this serial in again: its State becomes Present, and an "
+             "open device delivers images again.",
+             [this](MethodCall& call) -> zkResult {
+                 return setPresent(call.arguments[0], true, call.afterUnlock);
+             });
 }
 
 zkResult Library::close() {
-    WriteLock lock(mutex_);
-    if (initCount_ == 0) {
-        return DEV_LIBRARY_NOT_INITIALISED;
+    std::vector<std::shared_ptr<AcquisitionEngine>> acquisitions;
+    {
+        WriteLock lock(mutex_);
+        if (initCount_ == 0) {
+            return DEV_LIBRARY_NOT_INITIALISED;
+        }
+        if (--initCount_ > 0) {
+            return ZK_OK;
+        }
+        for (auto& device : devices_) {
+            if (auto acquisition = device->acquisition()) {
+                acquisitions.push_back(std::move(acquisition));
+            }
+            device->close(*store_);
+        }
+        devices_.clear();
+        deviceBySegment_.clear();
+        store_.reset();
+        deviceList_ = -1;
+        descriptionErrors_ = -1;
     }
-    if (--initCount_ > 0) {
-        return ZK_OK;
+    for (auto& acquisition : acquisitions) {
+        acquisition->shutdown();
     }
-    for (auto& device : devices_) {
-        device->close(*store_);
-    }
-    devices_.clear();
-    deviceBySegment_.clear();
-    store_.reset();
-    deviceList_ = -1;
-    descriptionErrors_ = -1;
     return ZK_OK;
 }
 
@@ -377,6 +398,7 @@ zkResult Library::openDevice(Handle device, Handle* driver) {
         if (zkResult r = d->open(*store_); r != ZK_OK) {
             return r;
         }
+        loadStartupSetting(*d);
     }
     *driver = d->driverHandle();
     return ZK_OK;
@@ -400,21 +422,30 @@ zkResult Library::queryDriverHandle(Handle device, Handle* driver) const {
 }
 
 zkResult Library::closeDevice(Handle driver, Handle device) {
-    WriteLock lock(mutex_);
-    if (!store_) {
-        return DEV_LIBRARY_NOT_INITIALISED;
+    // The acquisition stops after the lock is released: its driver thread may be waiting
+    // for the lock to publish a frame.
+    std::shared_ptr<AcquisitionEngine> acquisition;
+    {
+        WriteLock lock(mutex_);
+        if (!store_) {
+            return DEV_LIBRARY_NOT_INITIALISED;
+        }
+        Device* d = deviceOf(device);
+        if (d == nullptr) {
+            return DEV_HANDLE_INVALID;
+        }
+        if (d->driverHandle() == -1) {
+            return DEV_NOT_OPEN;
+        }
+        if (d->driverHandle() != driver) {
+            return DEV_HANDLE_INVALID;
+        }
+        acquisition = d->acquisition();
+        d->close(*store_);
     }
-    Device* d = deviceOf(device);
-    if (d == nullptr) {
-        return DEV_HANDLE_INVALID;
+    if (acquisition) {
+        acquisition->shutdown();
     }
-    if (d->driverHandle() == -1) {
-        return DEV_NOT_OPEN;
-    }
-    if (d->driverHandle() != driver) {
-        return DEV_HANDLE_INVALID;
-    }
-    d->close(*store_);
     return ZK_OK;
 }
 
@@ -430,21 +461,6 @@ zkResult Library::findDriverList(Handle driver, const char* name, std::int32_t t
         return r;
     }
     return d->findDriverList(*store_, name == nullptr ? "" : name, type, *list);
-}
-
-zkResult Library::checkDriver(Handle driver) const {
-    ReadLock lock(mutex_);
-    Device* d = nullptr;
-    return driverOf(driver, d);
-}
-
-zkResult Library::checkRequestControl(Handle driver, std::int32_t requestControl) const {
-    ReadLock lock(mutex_);
-    Device* d = nullptr;
-    if (zkResult r = driverOf(driver, d); r != ZK_OK) {
-        return r;
-    }
-    return d->requestControl(*store_, requestControl) == -1 ? DEV_INVALID_REQUEST_CONTROL : ZK_OK;
 }
 
 // ---- components -------------------------------------------------------------------------
@@ -867,11 +883,51 @@ zkResult Library::writeString(Handle h, const char* text, std::int32_t index) {
     if ((c->flags & ZK_CF_WRITE) == 0) {
         return PH_NO_WRITE_RIGHTS;
     }
-    r = c->property->write(text, index, (c->flags & ZK_CF_FIXED_SIZE) != 0);
-    if (r == ZK_OK) {
-        valueChanged(h);
+    PropertyData proposed = *c->property;
+    r = proposed.write(text, index, (c->flags & ZK_CF_FIXED_SIZE) != 0);
+    if (r != ZK_OK) {
+        return r;
     }
-    return r;
+    if (Device* d = deviceBySegment_[segmentOf(h)]; d != nullptr) {
+        if (r = d->acceptWrite(*store_, h, proposed); r != ZK_OK) {
+            return r;
+        }
+    }
+    *store_->raw(h).property = std::move(proposed);
+    valueChanged(h);
+    return ZK_OK;
+}
+
+zkResult Library::writeValues(Handle h, const std::vector<std::string>& values) {
+    const Component* c = store_->find(h);
+    if (c == nullptr || !c->property) {
+        return PH_COMPONENT_NOT_FOUND;
+    }
+    if ((c->flags & ZK_CF_WRITE) == 0) {
+        return PH_NO_WRITE_RIGHTS;
+    }
+    const bool fixedSize = (c->flags & ZK_CF_FIXED_SIZE) != 0;
+    PropertyData proposed = *c->property;
+    // One value at a time: a dictionary text may hold blanks.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (zkResult r = proposed.write(values[i], static_cast<std::int32_t>(i), fixedSize)) {
+            return r;
+        }
+    }
+    if (values.size() < proposed.count()) {
+        if (fixedSize) {
+            return PH_NO_MODIFY_SIZE_RIGHTS;
+        }
+        proposed.truncate(values.size());
+    }
+    if (Device* d = deviceBySegment_[segmentOf(h)]; d != nullptr) {
+        if (zkResult r = d->acceptWrite(*store_, h, proposed); r != ZK_OK) {
+            return r;
+        }
+    }
+    *store_->raw(h).property = std::move(proposed);
+    valueChanged(h);
+    return ZK_OK;
 }
 
 template <typename T>
@@ -963,10 +1019,14 @@ zkResult Library::callMethod(Handle h, const char* parameters, const char* delim
     // because it may add components (and so move the component this refers to).
     MethodAction action = c->method->action;
     bool returnsValue = signature[0] != 'v';
-    MethodCall call{*store_, arguments};
+    MethodCall call{*store_, arguments, 0, {}};
     r = action(call);
     if (r == ZK_OK) {
         *result = returnsValue ? call.result : 0;
+    }
+    lock.unlock();
+    for (const auto& work : call.afterUnlock) {
+        work();
     }
     return r;
 }

@@ -6,6 +6,7 @@
 #include "Description.h"
 #include "Device.h"
 
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -59,10 +60,23 @@ public:
     zkResult callMethod(Handle h, const char* parameters, const char* delimiters,
                         std::int32_t* result);
 
-    // The acquisition and settings operations check their driver (and request control)
-    // here before answering.
-    zkResult checkDriver(Handle driver) const;
-    zkResult checkRequestControl(Handle driver, std::int32_t requestControl) const;
+    // Acquisition (LibraryAcquisition.cpp).
+    zkResult requestImage(Handle driver, std::int32_t requestControl);
+    zkResult waitForResult(Handle driver, std::int32_t timeout_ms, std::int32_t* requestNr);
+    zkResult unlockRequest(Handle driver, std::int32_t requestNr);
+    zkResult resetRequestQueue(Handle driver);
+    zkResult requestImageBuffer(Handle driver, std::int32_t requestNr, ImageBuffer** slot);
+
+    // Settings storage (LibrarySettings.cpp).
+    zkResult loadSettings(Handle driver, const char* name, std::int32_t flags, std::int32_t scope);
+    zkResult saveSettings(Handle driver, const char* name, std::int32_t flags, std::int32_t scope);
+    zkResult loadFamilyDefault(Handle driver, std::int32_t scope);
+    zkResult saveFamilyDefault(Handle driver, std::int32_t scope);
+
+    // Runs `update` with the store under the write lock while the library is initialised:
+    // for the values the library changes on its own, such as acquisition results and
+    // statistics.
+    void updateStore(const std::function<void(ComponentStore&)>& update);
 
     zkResult addDevice(const char* descriptionXml, Handle* device);
 
@@ -76,6 +90,18 @@ private:
     // A value changed through the library: counters, then the owning device reacts.
     void valueChanged(Handle h);
     void buildOptions();
+    // The acquisition of an open driver, taken under the read lock and used without it.
+    zkResult acquisitionOf(Handle driver, std::shared_ptr<AcquisitionEngine>& engine) const;
+    // Writes all values of a property as a caller's write does (write rights, limits, the
+    // device's consent, then its reaction). The write lock is held.
+    zkResult writeValues(Handle h, const std::vector<std::string>& values);
+    // Loads the stored setting that the device's "LoadSettings" asks for, if there is one.
+    // The write lock is held.
+    void loadStartupSetting(Device& device);
+    // Unplugs (or plugs in again) the device with this serial; the acquisition follows once
+    // the lock is released, through `afterUnlock`.
+    zkResult setPresent(const std::string& serial, bool present,
+                        std::vector<std::function<void()>>& afterUnlock);
     // Loads the descriptions of the device directory (all, or those whose serial is new)
     // and appends their devices; returns how many were added.
     int loadDeviceDirectory(std::vector<std::unique_ptr<DeviceDescription>>& found);

@@ -347,6 +347,14 @@ zkResult PropertyData::write(std::string_view text, std::int32_t index, bool fix
     return ZK_OK;
 }
 
+void PropertyData::truncate(std::size_t count) {
+    if (isNumeric()) {
+        numbers_.resize(std::min(count, numbers_.size()));
+    } else {
+        texts_.resize(std::min(count, texts_.size()));
+    }
+}
+
 void PropertyData::store(std::size_t index, Number value) {
     if (index >= numbers_.size()) {
         numbers_.resize(index + 1);

@@ -67,6 +67,8 @@ public:
     // Parses `text` (one value for strings, blank-separated values otherwise, or one
     // dictionary text) and stores it from `index` on. Nothing changes on failure.
     zkResult write(std::string_view text, std::int32_t index, bool fixedSize);
+    // Keeps the first `count` values (nothing changes when there are not more).
+    void truncate(std::size_t count);
     // Stores one value directly (library-owned values); no limits are checked.
     void store(std::size_t index, Number value);
     void storeText(std::size_t index, std::string value);

@@ -1,5 +1,7 @@
 #include "VirtualDevice.h"
 
+#include "VirtualAcquisitionSink.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -201,6 +203,11 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
                          changedHere(call.store, h);
                      }
                  });
+                 // The acquisition counts from 0 again (and publishes, hence without the lock).
+                 if (engine_) {
+                     call.afterUnlock.emplace_back(
+                         [engine = engine_] { engine->resetStatistics(); });
+                 }
                  return ZK_OK;
              });
     NumberSpec seconds = withFormat("%.6f");
@@ -243,13 +250,16 @@ bool VirtualDevice::buildRequestEntry(ComponentStore& store, int index) {
     if (entry == -1) {
         return false;
     }
-    b.integer(
-        entry, "Result", 0, RO, "The outcome of the request.",
-        withChoices(intChoices(
-            {{"OK", 0}, {"Aborted", 1}, {"Timeout", -1}, {"Error", -2}, {"DeviceRemoved", -3}})));
-    b.integer(
-        entry, "State", 0, RO, "Where the request is.",
-        withChoices(intChoices({{"Idle", 0}, {"Waiting", 1}, {"Capturing", 2}, {"Ready", 3}})));
+    b.integer(entry, "Result", 0, RO, "The outcome of the request.",
+              withChoices(intChoices({{"OK", 0},
+                                      {"Aborted", 1},
+                                      {"Timeout", -1},
+                                      {"Error", -2},
+                                      {"DeviceRemoved", -3},
+                                      {"OutOfMemory", -4}})));
+    b.integer(entry, "State", 0, RO, "Where the request is.",
+              withChoices(intChoices(
+                  {{"Idle", 0}, {"Waiting", 1}, {"Capturing", 2}, {"Ready", 3}, {"InUse", 4}})));
 
     Handle info = b.list(entry, "Info", "What the image was taken with.");
     for (const char* name :
@@ -431,7 +441,12 @@ void VirtualDevice::changedHere(ComponentStore& store, Handle property) {
 }
 
 bool VirtualDevice::isPresent(const ComponentStore& store) const {
-    return state_ == -1 ? description_->state == 1 : intValue(store, state_) == 1;
+    return state_ == -1 ? description_->state == 1 && present_ : intValue(store, state_) == 1;
+}
+
+void VirtualDevice::setPresent(ComponentStore& store, bool present) {
+    present_ = present;
+    setInt(store, state_, present ? 1 : 0);
 }
 
 zkResult VirtualDevice::open(ComponentStore& store) {
@@ -465,6 +480,11 @@ zkResult VirtualDevice::open(ComponentStore& store) {
         runRule(store, rule);
     }
     setInt(store, grantedAccess_, desiredAccess_ != -1 ? intValue(store, desiredAccess_) : 2);
+    Handle setting = -1;
+    findDriverList(store, "", ZK_DLT_SETTING, setting);
+    sink_ = std::make_shared<VirtualAcquisitionSink>(store, setting, requests_, statistics_);
+    engine_ = std::make_shared<AcquisitionEngine>(
+        sink_, static_cast<std::int32_t>(store.raw(requests_).childCount));
     return ZK_OK;
 }
 
@@ -472,14 +492,35 @@ void VirtualDevice::close(ComponentStore& store) {
     if (!open_) {
         return;
     }
+    // The library holds its own reference to the acquisition and shuts it down once the
+    // lock is released (its driver may be waiting for the lock).
+    sink_->detach();
+    sink_.reset();
+    engine_.reset();
     store.detach(driverRoot_);
     open_ = false;
     setInt(store, grantedAccess_, 0);
 }
 
+zkResult VirtualDevice::acceptWrite(ComponentStore&, Handle property,
+                                    const PropertyData& proposed) {
+    Number count;
+    if (property != requestCount_ || !engine_ || proposed.number(0, count) != ZK_OK) {
+        return ZK_OK;
+    }
+    // Requests that are queued, being filled or in the caller's hands cannot go away.
+    return engine_->setRequestCount(static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(count.i, 1, description_->maxRequestCount)));
+}
+
 void VirtualDevice::applyRequestCount(ComponentStore& store) {
     auto wanted = static_cast<std::size_t>(
         std::clamp<std::int64_t>(intValue(store, requestCount_), 1, description_->maxRequestCount));
+    if (engine_ && engine_->setRequestCount(static_cast<std::int32_t>(wanted)) != ZK_OK) {
+        // A restore that would take away requests in use: the count stays.
+        wanted = static_cast<std::size_t>(engine_->requestCount());
+        setInt(store, requestCount_, static_cast<std::int64_t>(wanted));
+    }
     std::size_t current = store.raw(requests_).childCount;
     while (current > wanted) {
         store.detach(requestEntries_[--current]);

@@ -4,6 +4,7 @@
 // line.
 #pragma once
 
+#include "AcquisitionEngine.h"
 #include "Description.h"
 #include "Device.h"
 #include "Expression.h"
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace zkdm {
+
+class VirtualAcquisitionSink;
 
 class VirtualDevice final : public Device {
 public:
@@ -32,6 +35,10 @@ public:
                             Handle& list) const override;
     Handle requestControl(const ComponentStore& store, std::int32_t id) const override;
     void valueChanged(ComponentStore& store, Handle property) override;
+    zkResult acceptWrite(ComponentStore& store, Handle property,
+                         const PropertyData& proposed) override;
+    std::shared_ptr<AcquisitionEngine> acquisition() const override { return engine_; }
+    void setPresent(ComponentStore& store, bool present) override;
 
 private:
     struct Rule {
@@ -71,6 +78,10 @@ private:
     std::vector<Handle> requestEntries_;
     std::vector<Rule> rules_;
     std::multimap<Handle, std::size_t> rulesReading_;
+    // While open: the acquisition, and where it publishes.
+    std::shared_ptr<VirtualAcquisitionSink> sink_;
+    std::shared_ptr<AcquisitionEngine> engine_;
+    bool present_ = true; // for devices without a "State"
     bool open_ = false;
     bool driverRulesCollected_ = false;
     int cascadeDepth_ = 0;

@@ -63,6 +63,9 @@ class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("ZKDM_BUILTIN_DEVICES", builtins_ ? "1" : "0", 1);
+        // Devices load stored start-up settings when they open: none of the user's, unless a
+        // test chose a directory of its own.
+        setenv("ZKDM_SETTINGS_DIR", "/nonexistent/zkdm-test-settings", 0);
         unsetenv("ZKDM_DEVICE_DIR");
         ASSERT_EQ(DMR_Init(&devices_), ZK_OK);
         zkTestReset();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "zkDeviceManager.h"
+
+#include <string>
+#include <vector>
+
+namespace zkdm {
+
+// What a settings file is read from and written to: the writable properties of a device's
+// setting lists, each named by its path of component names below the device
+// ("Base/Camera/Exposure_us"), with all of its values as text.
+class SettingsAccess {
+public:
+    virtual ~SettingsAccess() = default;
+
+    // Every writable property of the setting lists, in tree order.
+    virtual std::vector<std::string> writableProperties() const = 0;
+    // Whether the setting lists have a property at `path`, writable now or not: which
+    // properties are writable may depend on the values of others.
+    virtual bool hasProperty(const std::string& path) const = 0;
+    // Whether the property could hold these values at all: their type, dictionary and count,
+    // but not limits, which may depend on the values of others.
+    virtual bool fits(const std::string& path, const std::vector<std::string>& values) const = 0;
+    virtual zkResult read(const std::string& path, std::vector<std::string>& values) const = 0;
+    virtual zkResult write(const std::string& path, const std::vector<std::string>& values) = 0;
+};
+
+// The device a settings file was saved from. Only the family must match when loading.
+struct SettingsOrigin {
+    std::string family;
+    std::string product;
+    std::string serial;
+};
+
+} // namespace zkdm

@@ -1,0 +1,174 @@
+#include "SettingsStorage.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+namespace zkdm {
+namespace {
+
+constexpr std::string_view kDeviceSettingPrefix = "device-";
+constexpr std::string_view kFamilyDefaultPrefix = "family-";
+constexpr std::string_view kExtension = ".xml";
+constexpr std::size_t kMaxFileName = 255;
+// Far beyond any device's settings; refuses to read a huge foreign file into memory.
+constexpr std::uintmax_t kMaxSettingsFileSize = 64u << 20;
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::filesystem::path homeDirectory() {
+    if (std::string home = environment("HOME"); !home.empty()) {
+        return home;
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return {};
+}
+
+bool isKeptVerbatim(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
+}
+
+// Writes all of `content` to `fd`, retrying short writes.
+bool writeAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+SettingsStorage::SettingsStorage(std::filesystem::path directory)
+    : directory_(std::move(directory)) {
+}
+
+SettingsStorage SettingsStorage::fromEnvironment() {
+    if (std::string overridden = environment("ZKDM_SETTINGS_DIR"); !overridden.empty()) {
+        return SettingsStorage(overridden);
+    }
+    std::filesystem::path config = environment("XDG_CONFIG_HOME");
+    if (!config.is_absolute()) {
+        const std::filesystem::path home = homeDirectory();
+        config = home.empty() ? std::filesystem::path{} : home / ".config";
+    }
+    return SettingsStorage(config.empty() ? config : config / "zkQuorin");
+}
+
+std::string SettingsStorage::encodeName(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isKeptVerbatim(byte)) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0xF];
+        }
+    }
+    return encoded;
+}
+
+std::optional<std::filesystem::path> SettingsStorage::fileFor(std::string_view prefix,
+                                                              std::string_view name) const {
+    if (name.empty() || directory_.empty()) {
+        return std::nullopt;
+    }
+    std::string fileName(prefix);
+    fileName += encodeName(name);
+    fileName += kExtension;
+    if (fileName.size() > kMaxFileName) {
+        return std::nullopt;
+    }
+    return directory_ / fileName;
+}
+
+std::optional<std::filesystem::path>
+SettingsStorage::deviceSettingFile(std::string_view serial) const {
+    return fileFor(kDeviceSettingPrefix, serial);
+}
+
+std::optional<std::filesystem::path>
+SettingsStorage::familyDefaultFile(std::string_view family) const {
+    return fileFor(kFamilyDefaultPrefix, family);
+}
+
+zkResult readSettingsFile(const std::filesystem::path& file, std::string& content) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error) {
+        return DEV_FILE_ACCESS_FAILED;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return PH_INVALID_FILE_CONTENT;
+    }
+    if (std::filesystem::file_size(file, error) > kMaxSettingsFileSize || error) {
+        return error ? DEV_FILE_ACCESS_FAILED : PH_INVALID_FILE_CONTENT;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return DEV_FILE_ACCESS_FAILED;
+    }
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return DEV_FILE_ACCESS_FAILED;
+    }
+    content = std::move(text);
+    return ZK_OK;
+}
+
+zkResult writeSettingsFile(const std::filesystem::path& file, std::string_view content,
+                           bool createDirectories) {
+    if (file.empty() || !file.has_filename()) {
+        return DEV_FILE_ACCESS_FAILED;
+    }
+    const std::filesystem::path parent = file.parent_path();
+    if (createDirectories && !parent.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        if (error) {
+            return DEV_FILE_ACCESS_FAILED;
+        }
+    }
+    // A short hidden name beside the target, so that a target name near the length limit
+    // still leaves room for it.
+    const std::string pattern = (parent / ".zkdm-settings-XXXXXX").string();
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return DEV_FILE_ACCESS_FAILED;
+    }
+    const bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.data(), file.c_str()) != 0) {
+        ::unlink(temporary.data());
+        return DEV_FILE_ACCESS_FAILED;
+    }
+    return ZK_OK;
+}
+
+} // namespace zkdm

@@ -1,0 +1,268 @@
+// Acquisition through the C interface: the request cycle, what each finished request
+// publishes, image buffers, statistics, the request count, unplugging, and readers of the
+// tree while the driver thread writes it.
+#include "AcquisitionFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+TEST_F(AcquisitionTest, RequestsCycleThroughQueueDriverAndCaller) {
+    // One frame every 1000 s once the first is taken: the later requests stay queued.
+    set("Base/Camera/FrameRateMode", "Fixed");
+    set("Base/Camera/FrameRate_Hz", "0.001");
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(requestImage(driver_, 0, 0), i);
+    }
+    EXPECT_EQ(requestImage(driver_, 0, 0), DEV_NO_FREE_REQUEST);
+    EXPECT_EQ(requestImage(driver_, 0x7FFF, 0), DEV_INVALID_REQUEST_CONTROL);
+
+    EXPECT_EQ(waitResult(), 0);
+    EXPECT_EQ(text(at(entry(0), "Result")), "OK");
+    EXPECT_EQ(text(at(entry(0), "State")), "InUse");
+    EXPECT_EQ(text(at(entry(1), "State")), "Waiting");
+    int32_t requestNr = -1;
+    EXPECT_EQ(waitForResult(driver_, 0, 0, &requestNr), DEV_WAIT_TIMEOUT);
+    EXPECT_EQ(waitForResult(driver_, 0, 0, nullptr), PH_INVALID_INPUT_PARAMETER);
+
+    // Queued requests come back with a positive result that says why.
+    ASSERT_EQ(resetRequestQueue(driver_, 0, 0), ZK_OK);
+    for (int32_t expected = 1; expected < 4; ++expected) {
+        ASSERT_EQ(waitResult(), expected);
+        int32_t result = 0;
+        ASSERT_EQ(readInt(at(entry(expected), "Result"), &result, 0), ZK_OK);
+        EXPECT_GT(result, 0);
+        EXPECT_EQ(text(at(entry(expected), "Result")), "Aborted");
+        EXPECT_EQ(unlockRequest(driver_, expected), ZK_OK);
+    }
+    EXPECT_EQ(statistic("AbortedRequestsCount"), 3);
+
+    EXPECT_EQ(unlockRequest(driver_, 0), ZK_OK);
+    EXPECT_EQ(text(at(entry(0), "State")), "Idle");
+    EXPECT_EQ(unlockRequest(driver_, 0), DEV_REQUEST_NOT_LOCKED);
+    EXPECT_EQ(unlockRequest(driver_, 4), DEV_INVALID_REQUEST_NUMBER);
+    EXPECT_EQ(unlockRequest(ZK_ROOT_LIST, 0), DEV_HANDLE_INVALID);
+}
+
+TEST_F(AcquisitionTest, EveryFrameIsDescribedInItsEntryAndItsImageBuffer) {
+    ImageBuffer* buffer = nullptr;
+    ASSERT_EQ(createImageBuffer(&buffer, 1), ZK_OK);
+    int32_t lastFrame = 0;
+    const struct {
+        const char* format;
+        int32_t pixelFormat, width, height, linePitch, channels, lastOffset;
+    } cases[] = {
+        {"Mono8", ZK_PF_MONO8, 64, 48, 64, 1, 0},
+        {"Mono12", ZK_PF_MONO12, 32, 4, 64, 1, 0},
+        {"RGBx888Packed", ZK_PF_RGBX888_PACKED, 16, 2, 64, 3, 0},
+        {"RGB888Planar", ZK_PF_RGB888_PLANAR, 16, 2, 16, 3, 64},
+        {"YUV422Planar", ZK_PF_YUV422_PLANAR, 16, 2, 16, 3, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        set("Base/ImageFormatControl/PixelFormat", c.format);
+        set("Base/Camera/Width", std::to_string(c.width));
+        set("Base/Camera/Height", std::to_string(c.height));
+        ASSERT_GE(requestImage(driver_, 0, 0), 0);
+        const int32_t requestNr = waitResult();
+        const zkHandle e = entry(requestNr);
+        int32_t frame = 0;
+        ASSERT_EQ(readInt(at(e, "Info/FrameID"), &frame, 0), ZK_OK);
+        EXPECT_GT(frame, lastFrame);
+        lastFrame = frame;
+        EXPECT_EQ(text(at(e, "Info/ExposeTime_us")), "10000");
+        EXPECT_EQ(text(at(e, "Image/PixelFormat")), c.format);
+        EXPECT_EQ(text(at(e, "Image/Width")), std::to_string(c.width));
+        EXPECT_EQ(text(at(e, "Image/LinePitch")), std::to_string(c.linePitch));
+        EXPECT_EQ(text(at(e, "Image/ChannelCount")), std::to_string(c.channels));
+
+        ASSERT_EQ(getRequestImageBuffer(driver_, requestNr, &buffer), ZK_OK);
+        EXPECT_EQ(buffer->pixelFormat, c.pixelFormat);
+        EXPECT_EQ(buffer->width, c.width);
+        EXPECT_EQ(buffer->height, c.height);
+        EXPECT_EQ(buffer->channels[0].linePitch, c.linePitch);
+        EXPECT_EQ(buffer->channels[c.channels - 1].channelOffset, c.lastOffset);
+        EXPECT_EQ(std::stoull(text(at(e, "Image/Data")), nullptr, 16),
+                  reinterpret_cast<std::uintptr_t>(buffer->data));
+        ASSERT_EQ(unlockRequest(driver_, requestNr), ZK_OK);
+    }
+    EXPECT_EQ(statistic("FrameCount"), 5);
+    EXPECT_EQ(getRequestImageBuffer(driver_, 99, &buffer), DEV_INVALID_REQUEST_NUMBER);
+    EXPECT_EQ(releaseImageBufferWithMemory(&buffer), DEV_IMAGE_BUFFER_INVALID);
+    ASSERT_EQ(releaseImageBuffer(&buffer), ZK_OK);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(releaseImageBuffer(&buffer), PH_INVALID_INPUT_PARAMETER);
+
+    // Records the library did not make are never written through or freed.
+    ImageBuffer own{};
+    ImageBuffer* foreign = &own;
+    EXPECT_EQ(getRequestImageBuffer(driver_, 0, &foreign), DEV_IMAGE_BUFFER_INVALID);
+    EXPECT_EQ(releaseImageBuffer(&foreign), DEV_IMAGE_BUFFER_INVALID);
+    EXPECT_EQ(foreign, &own);
+
+    ImageBuffer* owned = nullptr;
+    ASSERT_EQ(createImageBufferWithMemory(&owned, ZK_PF_YUV422_PACKED, 5, 3), ZK_OK);
+    EXPECT_EQ(owned->size, 36u);
+    EXPECT_EQ(owned->channels[2].channelOffset, 3);
+    EXPECT_NE(owned->data, nullptr);
+    EXPECT_EQ(releaseImageBuffer(&owned), DEV_IMAGE_BUFFER_INVALID);
+    EXPECT_EQ(releaseImageBufferWithMemory(&owned), ZK_OK);
+    EXPECT_EQ(createImageBufferWithMemory(&owned, 9, 5, 3), DEV_INVALID_PARAMETER);
+}
+
+TEST_F(AcquisitionTest, RequestCountChangesOnlyWhileTheRemovedRequestsAreIdle) {
+    const zkHandle requestCount = driverAt("System/RequestCount");
+    ASSERT_EQ(writeString(requestCount, "6", 0), ZK_OK);
+    for (int32_t i = 0; i < 6; ++i) {
+        ASSERT_EQ(requestImage(driver_, 0, 0), i);
+    }
+    std::vector<int32_t> finished;
+    for (int i = 0; i < 6; ++i) {
+        finished.push_back(waitResult());
+    }
+    EXPECT_EQ(writeString(requestCount, "2", 0), DEV_REQUEST_BUSY);
+    EXPECT_EQ(text(requestCount), "6");
+    EXPECT_EQ(size(driverAt("Requests")), 6u);
+    for (int32_t requestNr : finished) {
+        ASSERT_EQ(unlockRequest(driver_, requestNr), ZK_OK);
+    }
+    ASSERT_EQ(writeString(requestCount, "2", 0), ZK_OK);
+    EXPECT_EQ(size(driverAt("Requests")), 2u);
+    EXPECT_EQ(requestImage(driver_, 0, 0), 0);
+    EXPECT_EQ(requestImage(driver_, 0, 0), 1);
+    EXPECT_EQ(requestImage(driver_, 0, 0), DEV_NO_FREE_REQUEST);
+}
+
+TEST_F(AcquisitionTest, ResetStatisticsSetsTheCountersBack) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GE(requestImage(driver_, 0, 0), 0);
+        ASSERT_EQ(unlockRequest(driver_, waitResult()), ZK_OK);
+    }
+    EXPECT_EQ(statistic("FrameCount"), 3);
+    int32_t result = -1;
+    ASSERT_EQ(callMethod(driverAt("Statistics/ResetStatistics@i"), "", " ", &result), ZK_OK);
+    EXPECT_EQ(statistic("FrameCount"), 0);
+    ASSERT_GE(requestImage(driver_, 0, 0), 0);
+    ASSERT_EQ(unlockRequest(driver_, waitResult()), ZK_OK);
+    EXPECT_EQ(statistic("FrameCount"), 1);
+}
+
+// A live loop on a worker thread while the device is pulled out and plugged in again.
+TEST_F(AcquisitionTest, UnplugDuringLiveFailsRequestsUntilReplugged) {
+    std::atomic<bool> live{true};
+    std::atomic<int> good{0};
+    std::atomic<int> failed{0};
+    std::atomic<int> otherFailures{0};
+    std::thread worker([&] {
+        while (live) {
+            while (requestImage(driver_, 0, 0) >= 0) {
+            }
+            int32_t requestNr = -1;
+            if (waitForResult(driver_, 20, 0, &requestNr) != ZK_OK) {
+                continue;
+            }
+            int32_t result = 0;
+            readInt(at(entry(requestNr), "Result"), &result, 0);
+            if (result == 0) {
+                ++good;
+            } else if (result < 0 && text(at(entry(requestNr), "Result")) == "DeviceRemoved") {
+                ++failed;
+            } else {
+                ++otherFailures;
+            }
+            unlockRequest(driver_, requestNr);
+        }
+    });
+    auto waitUntil = [](auto condition) {
+        while (!condition()) {
+            std::this_thread::yield();
+        }
+    };
+    const zkHandle state = at(device_, "State");
+    waitUntil([&] { return good > 5; });
+    const int32_t listCounter = counter(devices_);
+    EXPECT_EQ(callOption("UnplugDevice@is", "ACQ0001"), 0);
+    EXPECT_EQ(text(state), "Absent");
+    EXPECT_NE(counter(devices_), listCounter);
+    waitUntil([&] { return failed > 5; });
+    EXPECT_EQ(callOption("ReplugDevice@is", "ACQ0001"), 0);
+    EXPECT_EQ(text(state), "Present");
+    const int goodBefore = good;
+    waitUntil([&] { return good > goodBefore + 5; });
+    live = false;
+    worker.join();
+    EXPECT_EQ(otherFailures, 0);
+    EXPECT_GE(statistic("ErrorCount"), failed.load());
+
+    zkHandle h = at(ZK_ROOT_LIST, "voZeviri/UnplugDevice@is");
+    int32_t result = 0;
+    EXPECT_EQ(callMethod(h, "NOSUCH", " ", &result), DEV_NOT_FOUND);
+}
+
+TEST_F(AcquisitionTest, AnUnpluggedDeviceCannotBeOpenedUntilReplugged) {
+    ASSERT_EQ(callOption("UnplugDevice@is", "ACQ0001"), 0);
+    ASSERT_EQ(closeDevice(driver_, device_), ZK_OK);
+    EXPECT_EQ(openDevice(device_, &driver_), DEV_NOT_PRESENT);
+    ASSERT_EQ(callOption("ReplugDevice@is", "ACQ0001"), 0);
+    ASSERT_EQ(openDevice(device_, &driver_), ZK_OK);
+    ASSERT_GE(requestImage(driver_, 0, 0), 0);
+    EXPECT_EQ(text(at(entry(waitResult()), "Result")), "OK");
+}
+
+TEST_F(AcquisitionTest, ClosingWakesACallerWaitingWithoutTimeLimit) {
+    set("Base/Camera/FrameRateMode", "Fixed");
+    set("Base/Camera/FrameRate_Hz", "0.001");
+    ASSERT_GE(requestImage(driver_, 0, 0), 0);
+    ASSERT_EQ(waitResult(), 0);
+    std::atomic<zkResult> answer{ZK_OK};
+    std::thread waiter([&] {
+        int32_t requestNr = -1;
+        answer = waitForResult(driver_, -1, 0, &requestNr);
+    });
+    ASSERT_EQ(closeDevice(driver_, device_), ZK_OK);
+    waiter.join();
+    EXPECT_TRUE(answer == DEV_NOT_OPEN || answer == DEV_HANDLE_INVALID) << answer;
+}
+
+// The user-interface thread reads and writes the tree while the driver thread publishes
+// frames into it: every read succeeds and sees whole values.
+TEST_F(AcquisitionTest, ReadersAndWritersWhileTheDriverPublishes) {
+    std::atomic<bool> live{true};
+    std::atomic<int> frames{0};
+    std::thread worker([&] {
+        ImageBuffer* buffer = nullptr;
+        createImageBuffer(&buffer, 1);
+        while (live) {
+            while (requestImage(driver_, 0, 0) >= 0) {
+            }
+            int32_t requestNr = -1;
+            if (waitForResult(driver_, 20, 0, &requestNr) == ZK_OK) {
+                getRequestImageBuffer(driver_, requestNr, &buffer);
+                ++frames;
+                unlockRequest(driver_, requestNr);
+            }
+        }
+        releaseImageBuffer(&buffer);
+    });
+    const zkHandle frameCount = driverAt("Statistics/FrameCount");
+    const zkHandle width = driverAt("Base/Camera/Width");
+    int unexpected = 0;
+    int32_t lastCount = 0;
+    for (int round = 0; round < 300 || frames < 20; ++round) {
+        unexpected += writeString(width, round % 2 == 0 ? "32" : "64", 0) != ZK_OK;
+        int32_t count = 0;
+        unexpected += readInt(frameCount, &count, 0) != ZK_OK || count < lastCount;
+        lastCount = count;
+        for (int32_t r = 0; r < 4; ++r) {
+            const std::string w = text(at(entry(r), "Image/Width"));
+            unexpected += w != "0" && w != "32" && w != "64";
+            unexpected += all(at(entry(r), "Image/ChannelOffset")) != "0";
+        }
+    }
+    live = false;
+    worker.join();
+    EXPECT_EQ(unexpected, 0);
+}
+
+} // namespace

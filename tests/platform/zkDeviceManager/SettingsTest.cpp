@@ -1,0 +1,205 @@
+// Settings storage through the C interface: files named by path, stored settings named by
+// serial, family defaults, the start-up setting, and files that must change nothing.
+#include "AcquisitionFixture.h"
+
+#include <fstream>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kFile = 0x600;
+constexpr int32_t kStored = 0x401;
+
+class SettingsTest : public AcquisitionTest {
+protected:
+    // The values a settings file should bring back, changed from the description's.
+    const std::map<std::string, std::string> changed_ = {
+        {"Base/Camera/Binning", "2x"},
+        {"Base/Camera/Width", "100"},
+        {"Base/Camera/Gain_dB", "3.25"},
+        {"Base/ImageFormatControl/PixelFormat", "RGB888Planar"},
+        {"Base/ImageFormatControl/Gamma", "Video"},
+        {"Base/Label", "  spaced <&> label "},
+        {"Base/Debug", "7"},
+        {"IOSubSystem/Output", "1"},
+    };
+
+    void change() {
+        for (const auto& [path, value] : changed_) {
+            set(path, value);
+        }
+        ASSERT_EQ(writeString(driverAt("Base/ImageFormatControl/LUT"), "9 8 7 6", 0), ZK_OK);
+        ASSERT_EQ(writeString(driverAt("Base/ImageFormatControl/Defects"), "42", 0), ZK_OK);
+    }
+    void expectChanged() const {
+        for (const auto& [path, value] : changed_) {
+            EXPECT_EQ(text(driverAt(path)), value) << path;
+        }
+        EXPECT_EQ(all(driverAt("Base/ImageFormatControl/LUT")), "9, 8, 7, 6");
+        EXPECT_EQ(all(driverAt("Base/ImageFormatControl/Defects")), "42, 6, 7");
+    }
+    void restoreAll() const {
+        ASSERT_EQ(restoreDefault(driverAt("Base")), ZK_OK);
+        ASSERT_EQ(restoreDefault(driverAt("IOSubSystem")), ZK_OK);
+        ASSERT_EQ(text(driverAt("Base/Camera/Width")), "64");
+    }
+    void reopen() {
+        ASSERT_EQ(closeDevice(driver_, device_), ZK_OK);
+        ASSERT_EQ(openDevice(device_, &driver_), ZK_OK);
+    }
+    std::vector<std::string> filesIn(const fs::path& directory) const {
+        std::vector<std::string> names;
+        for (const auto& f : fs::directory_iterator(directory)) {
+            names.push_back(f.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(SettingsTest, RoundTripThroughAFile) {
+    change();
+    const fs::path file = settingsDir_ / "exported.xml";
+    ASSERT_EQ(saveSettings(driver_, file.c_str(), kFile, 0), ZK_OK);
+    restoreAll();
+    ASSERT_EQ(loadSettings(driver_, file.c_str(), kFile, 0), ZK_OK);
+    expectChanged();
+    EXPECT_EQ(text(driverAt("Base/Camera/Temperature_C")), "40") << "read-only, not stored";
+}
+
+TEST_F(SettingsTest, RoundTripThroughTheStoredSettingAndAtOpen) {
+    change();
+    ASSERT_EQ(saveSettings(driver_, "ACQ0001", kStored, 1), ZK_OK);
+    EXPECT_EQ(filesIn(settingsDir_), std::vector<std::string>{"device-ACQ0001.xml"});
+    restoreAll();
+    ASSERT_EQ(loadSettings(driver_, "ACQ0001", kStored, 1), ZK_OK);
+    expectChanged();
+
+    // "LoadSettings" decides whether the stored setting comes back when the device opens.
+    reopen();
+    expectChanged();
+    ASSERT_EQ(writeString(at(device_, "LoadSettings"), "NoLoad", 0), ZK_OK);
+    reopen();
+    EXPECT_EQ(text(driverAt("Base/Camera/Width")), "64");
+    EXPECT_EQ(loadSettings(driver_, "OTHER", kStored, 1), DEV_SETTING_NOT_FOUND);
+}
+
+TEST_F(SettingsTest, FamilyDefaultIsSharedAndFallsBackToTheDescription) {
+    ASSERT_EQ(loadFamilyDefaultSettings(driver_, 1), ZK_OK) << "nothing stored yet";
+    change();
+    ASSERT_EQ(loadFamilyDefaultSettings(driver_, 1), ZK_OK);
+    EXPECT_EQ(text(driverAt("Base/Camera/Width")), "64") << "the description's defaults";
+    change();
+    ASSERT_EQ(saveFamilyDefaultSettings(driver_, 1), ZK_OK);
+    EXPECT_EQ(filesIn(settingsDir_),
+              (std::vector<std::string>{"device-ACQ0001.xml", "family-AcqFamily.xml"}))
+        << "also this device's start-up setting";
+    restoreAll();
+    ASSERT_EQ(loadFamilyDefaultSettings(driver_, 1), ZK_OK);
+    expectChanged();
+    EXPECT_EQ(saveFamilyDefaultSettings(driver_, 0), DEV_INVALID_PARAMETER);
+
+    // Without a setting of its own, the device opens with its family's default.
+    fs::remove(settingsDir_ / "device-ACQ0001.xml");
+    reopen();
+    expectChanged();
+}
+
+TEST_F(SettingsTest, BadFilesChangeNothing) {
+    change();
+    const fs::path good = settingsDir_ / "good.xml";
+    ASSERT_EQ(saveSettings(driver_, good.c_str(), kFile, 0), ZK_OK);
+    std::ifstream in(good);
+    const std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    restoreAll();
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string out = xml;
+        out.replace(out.find(from), from.size(), to);
+        return out;
+    };
+    auto load = [&](const std::string& content) {
+        const fs::path file = settingsDir_ / "bad.xml";
+        std::ofstream(file) << content;
+        return loadSettings(driver_, file.c_str(), kFile, 0);
+    };
+    // Refused before anything is written.
+    const struct {
+        const char* why;
+        std::string content;
+    } malformed[] = {
+        {"truncated", xml.substr(0, xml.size() / 2)},
+        {"not XML", "binning=2\n"},
+        {"another family", replace("family=\"AcqFamily\"", "family=\"Other\"")},
+        {"a property the device does not have", replace("Base/Label", "Base/NoSuchThing")},
+        {"a list instead of a property", replace("Base/Label", "Base/Camera")},
+        {"a path that steps up", replace("Base/Label", "Base/Camera/../Label")},
+        {"a value of the wrong type", replace(">3.25<", ">loud<")},
+        {"a text outside the dictionary", replace(">Video<", ">Sepia<")},
+        {"too few values of a fixed vector", replace("<Value>6</Value>", "")},
+    };
+    for (const auto& c : malformed) {
+        SCOPED_TRACE(c.why);
+        const int32_t before = counter(driver_);
+        EXPECT_EQ(load(c.content), PH_INVALID_FILE_CONTENT);
+        EXPECT_EQ(counter(driver_), before) << "not a single value written";
+    }
+    // Well-formed, but refused by the device once written: every value goes back.
+    const struct {
+        const char* why;
+        std::string content;
+    } unfit[] = {
+        {"a read-only property", replace("Base/Label", "Base/Camera/Temperature_C")},
+        {"a value out of range", replace(">100<", ">100000<")},
+    };
+    for (const auto& c : unfit) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(load(c.content), PH_INVALID_FILE_CONTENT);
+        EXPECT_EQ(text(driverAt("Base/Camera/Width")), "64");
+        EXPECT_EQ(text(driverAt("Base/Camera/Binning")), "Off");
+        EXPECT_EQ(text(driverAt("Base/Label")), "camera one");
+        EXPECT_EQ(all(driverAt("Base/ImageFormatControl/Defects")), "5, 6, 7");
+    }
+    ASSERT_EQ(loadSettings(driver_, good.c_str(), kFile, 0), ZK_OK);
+    expectChanged();
+}
+
+TEST_F(SettingsTest, SerialsNeverNameAFileOutsideTheSettingsDirectory) {
+    const fs::path outside = settingsDir_ / "outside";
+    fs::create_directory(outside);
+    const fs::path inside = outside / "stored";
+    setenv("ZKDM_SETTINGS_DIR", inside.c_str(), 1);
+    const std::string serials[] = {"../escaped", "../../escaped", "/tmp/escaped", "..",
+                                   ".",          "a/b",           "%2e%2e"};
+    for (const std::string& serial : serials) {
+        SCOPED_TRACE(serial);
+        ASSERT_EQ(saveSettings(driver_, serial.c_str(), kStored, 1), ZK_OK);
+        ASSERT_EQ(loadSettings(driver_, serial.c_str(), kStored, 1), ZK_OK);
+    }
+    EXPECT_EQ(filesIn(outside), std::vector<std::string>{"stored"});
+    EXPECT_EQ(filesIn(inside).size(), std::size(serials));
+    EXPECT_FALSE(fs::exists("/tmp/escaped.xml"));
+    EXPECT_EQ(saveSettings(driver_, "", kStored, 1), DEV_INVALID_PARAMETER);
+    EXPECT_EQ(saveSettings(driver_, std::string(300, 'x').c_str(), kStored, 1),
+              DEV_INVALID_PARAMETER);
+}
+
+TEST_F(SettingsTest, FlagsAndScopesSayWhatTheNameIs) {
+    const fs::path file = settingsDir_ / "x.xml";
+    const struct {
+        int32_t flags, scope;
+    } refused[] = {{kFile, 1}, {kStored, 0}, {0x200, 0}, {0x401 | 0x200, 1}, {0, 0}};
+    for (const auto& c : refused) {
+        EXPECT_EQ(saveSettings(driver_, file.c_str(), c.flags, c.scope), DEV_INVALID_PARAMETER)
+            << c.flags << " " << c.scope;
+        EXPECT_EQ(loadSettings(driver_, file.c_str(), c.flags, c.scope), DEV_INVALID_PARAMETER);
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(loadSettings(driver_, file.c_str(), kFile, 0), DEV_FILE_ACCESS_FAILED);
+    EXPECT_EQ(saveSettings(driver_, (settingsDir_ / "no/such/dir.xml").c_str(), kFile, 0),
+              DEV_FILE_ACCESS_FAILED);
+    EXPECT_EQ(saveSettings(ZK_ROOT_LIST, file.c_str(), kFile, 0), DEV_HANDLE_INVALID);
+}
+
+} // namespace
