@@ -491,6 +491,28 @@ void Library::valueChanged(Handle h) {
     }
 }
 
+template <typename Out, typename Read>
+zkResult Library::readComponent(Handle h, Out* out, Read read) const {
+    if (out == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const Component* c = component(h, r);
+    return c == nullptr ? r : read(*c, *out);
+}
+
+template <typename Out, typename Read>
+zkResult Library::readProperty(Handle h, Out* out, Read read) const {
+    if (out == nullptr) {
+        return PH_INVALID_INPUT_PARAMETER;
+    }
+    ReadLock lock(mutex_);
+    zkResult r;
+    const PropertyData* p = property(h, r);
+    return p == nullptr ? r : read(*p, *out);
+}
+
 zkResult Library::checkHandle(Handle h, std::int32_t mode) const {
     if (mode != ZK_CHECK_CONSTRUCTION && mode != ZK_CHECK_EXISTENCE) {
         return PH_INVALID_INPUT_PARAMETER;
@@ -504,51 +526,31 @@ zkResult Library::checkHandle(Handle h, std::int32_t mode) const {
 }
 
 zkResult Library::type(Handle h, std::int32_t* out) const {
-    if (out == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    if (const Component* c = component(h, r)) {
-        *out = c->type;
-    }
-    return r;
+    return readComponent(h, out, [](const Component& c, std::int32_t& value) -> zkResult {
+        value = c.type;
+        return ZK_OK;
+    });
 }
 
 zkResult Library::flags(Handle h, std::int32_t* out) const {
-    if (out == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    if (const Component* c = component(h, r)) {
-        *out = c->flags;
-    }
-    return r;
+    return readComponent(h, out, [](const Component& c, std::int32_t& value) -> zkResult {
+        value = c.flags;
+        return ZK_OK;
+    });
 }
 
 zkResult Library::changedCounter(Handle h, std::int32_t* out) const {
-    if (out == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    if (const Component* c = component(h, r)) {
-        *out = static_cast<std::int32_t>(c->changed);
-    }
-    return r;
+    return readComponent(h, out, [](const Component& c, std::int32_t& value) -> zkResult {
+        value = static_cast<std::int32_t>(c.changed);
+        return ZK_OK;
+    });
 }
 
 zkResult Library::attributesChangedCounter(Handle h, std::int32_t* out) const {
-    if (out == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    if (const Component* c = component(h, r)) {
-        *out = static_cast<std::int32_t>(c->attributesChanged);
-    }
-    return r;
+    return readComponent(h, out, [](const Component& c, std::int32_t& value) -> zkResult {
+        value = static_cast<std::int32_t>(c.attributesChanged);
+        return ZK_OK;
+    });
 }
 
 zkResult Library::stringParameter(Handle h, std::int32_t kind, char** text, zkStringCopyFn copy,
@@ -652,67 +654,41 @@ zkResult Library::findComponent(Handle base, const char* name, Handle* found, st
 }
 
 zkResult Library::firstChild(Handle list, Handle* child) const {
-    if (child == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    const Component* c = component(list, r);
-    if (c == nullptr) {
-        return r;
-    }
-    if (!c->isList()) {
-        return PH_NOT_A_LIST;
-    }
-    *child = c->firstChild != -1 ? c->firstChild : endOfList(segmentOf(list));
-    return ZK_OK;
+    return readComponent(list, child, [list](const Component& c, Handle& first) -> zkResult {
+        if (!c.isList()) {
+            return PH_NOT_A_LIST;
+        }
+        first = c.firstChild != -1 ? c.firstChild : endOfList(segmentOf(list));
+        return ZK_OK;
+    });
 }
 
 zkResult Library::nextSibling(Handle h, Handle* next) const {
-    if (next == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    const Component* c = component(h, r);
-    if (c == nullptr) {
-        return r;
-    }
-    *next = c->next != -1 ? c->next : endOfList(segmentOf(h));
-    return ZK_OK;
+    return readComponent(h, next, [h](const Component& c, Handle& sibling) -> zkResult {
+        sibling = c.next != -1 ? c.next : endOfList(segmentOf(h));
+        return ZK_OK;
+    });
 }
 
 zkResult Library::listSize(Handle list, std::uint32_t* size) const {
-    if (size == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    const Component* c = component(list, r);
-    if (c == nullptr) {
-        return r;
-    }
-    if (!c->isList()) {
-        return PH_NOT_A_LIST;
-    }
-    *size = c->childCount;
-    return ZK_OK;
+    return readComponent(list, size, [](const Component& c, std::uint32_t& count) -> zkResult {
+        if (!c.isList()) {
+            return PH_NOT_A_LIST;
+        }
+        count = c.childCount;
+        return ZK_OK;
+    });
 }
 
 zkResult Library::isDefault(Handle h, std::int32_t* out) const {
-    if (out == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    if (component(h, r) == nullptr) {
-        return r;
-    }
-    bool all = true;
-    store_->forEachBelow(
-        h, [&](Handle, Component& c) { all = all && (!c.property || c.property->isDefault()); });
-    *out = all ? 1 : 0;
-    return ZK_OK;
+    return readComponent(h, out, [this, h](const Component&, std::int32_t& value) -> zkResult {
+        bool all = true;
+        store_->forEachBelow(h, [&](Handle, Component& c) {
+            all = all && (!c.property || c.property->isDefault());
+        });
+        value = all ? 1 : 0;
+        return ZK_OK;
+    });
 }
 
 zkResult Library::restoreDefault(Handle h) {
@@ -741,27 +717,17 @@ zkResult Library::restoreDefault(Handle h) {
 // ---- property values --------------------------------------------------------------------
 
 zkResult Library::valueCount(Handle h, std::int32_t* count) const {
-    if (count == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    if (const PropertyData* p = property(h, r)) {
-        *count = static_cast<std::int32_t>(p->count());
-    }
-    return r;
+    return readProperty(h, count, [](const PropertyData& p, std::int32_t& value) -> zkResult {
+        value = static_cast<std::int32_t>(p.count());
+        return ZK_OK;
+    });
 }
 
 zkResult Library::dictionarySize(Handle h, std::int32_t* count) const {
-    if (count == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    if (const PropertyData* p = property(h, r)) {
-        *count = static_cast<std::int32_t>(p->dictionary().size());
-    }
-    return r;
+    return readProperty(h, count, [](const PropertyData& p, std::int32_t& value) -> zkResult {
+        value = static_cast<std::int32_t>(p.dictionary().size());
+        return ZK_OK;
+    });
 }
 
 zkResult Library::isConstantDefined(Handle h, std::int32_t which, std::int32_t* defined) const {
@@ -771,56 +737,40 @@ zkResult Library::isConstantDefined(Handle h, std::int32_t which, std::int32_t* 
     if (which < ZK_VAL_STEP || which > ZK_VAL_MAX) {
         return PH_VALUE_INDEX_OUT_OF_BOUNDS;
     }
-    ReadLock lock(mutex_);
-    zkResult r;
-    if (const PropertyData* p = property(h, r)) {
-        *defined = p->constant(which).has_value() ? 1 : 0;
-    }
-    return r;
+    return readProperty(h, defined,
+                        [which](const PropertyData& p, std::int32_t& value) -> zkResult {
+                            value = p.constant(which).has_value() ? 1 : 0;
+                            return ZK_OK;
+                        });
 }
 
 zkResult Library::readInt(Handle h, std::int32_t* value, std::int32_t index) const {
-    if (value == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    const PropertyData* p = property(h, r);
-    return p == nullptr ? r : p->readInt(index, *value);
+    return readProperty(h, value, [index](const PropertyData& p, std::int32_t& out) {
+        return p.readInt(index, out);
+    });
 }
 
 zkResult Library::readDouble(Handle h, double* value, std::int32_t index) const {
-    if (value == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    const PropertyData* p = property(h, r);
-    return p == nullptr ? r : p->readDouble(index, *value);
+    return readProperty(
+        h, value, [index](const PropertyData& p, double& out) { return p.readDouble(index, out); });
 }
 
 zkResult Library::readString(Handle h, char* buffer, std::size_t* size, const char* format,
                              std::int32_t index) const {
-    if (size == nullptr) {
-        return PH_INVALID_INPUT_PARAMETER;
-    }
-    ReadLock lock(mutex_);
-    zkResult r;
-    const PropertyData* p = property(h, r);
-    if (p == nullptr) {
-        return r;
-    }
-    std::string text;
-    if (format != nullptr && *format != '\0') {
-        UserFormat checked;
-        if (zkResult e = UserFormat::parse(format, p->kind(), checked); e != ZK_OK) {
-            return e;
+    return readProperty(h, size, [&](const PropertyData& p, std::size_t& needed) -> zkResult {
+        std::string text;
+        zkResult r;
+        if (format != nullptr && *format != '\0') {
+            UserFormat checked;
+            if (zkResult e = UserFormat::parse(format, p.kind(), checked); e != ZK_OK) {
+                return e;
+            }
+            r = p.formattedText(index, checked, text);
+        } else {
+            r = p.text(index, text);
         }
-        r = p->formattedText(index, checked, text);
-    } else {
-        r = p->text(index, text);
-    }
-    return r != ZK_OK ? r : copyOut(text, buffer, size);
+        return r != ZK_OK ? r : copyOut(text, buffer, &needed);
+    });
 }
 
 zkResult Library::readStringArray(Handle h, char* buffer, std::size_t* size, const char* format,

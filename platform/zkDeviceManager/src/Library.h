@@ -85,6 +85,12 @@ private:
 
     const Component* component(Handle h, zkResult& error) const;
     const PropertyData* property(Handle h, zkResult& error) const;
+    // The frame of the getters: a null `out` is refused; under the read lock, `read` gets the
+    // component `h` (or its property) and `*out`, fills `*out` and answers the result.
+    template <typename Out, typename Read>
+    zkResult readComponent(Handle h, Out* out, Read read) const;
+    template <typename Out, typename Read>
+    zkResult readProperty(Handle h, Out* out, Read read) const;
     Device* deviceOf(Handle device) const;
     zkResult driverOf(Handle driver, Device*& device) const;
     // A value changed through the library: counters, then the owning device reacts.
