@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace zkdm {
@@ -26,6 +27,14 @@ int32_t monoBitDepth(int32_t pixelFormat) {
     }
 }
 
+// Sets the pixel size and the channels of `layout`.
+void setChannels(FrameLayout& layout, int32_t bytesPerPixel,
+                 std::initializer_list<ChannelLayout> channels) {
+    layout.bytesPerPixel = bytesPerPixel;
+    layout.channelCount = static_cast<int32_t>(channels.size());
+    std::copy(channels.begin(), channels.end(), layout.channels.begin());
+}
+
 } // namespace
 
 std::optional<FrameLayout> frameLayoutFor(int32_t pixelFormat, int32_t width, int32_t height) {
@@ -40,7 +49,6 @@ std::optional<FrameLayout> frameLayoutFor(int32_t pixelFormat, int32_t width, in
     layout.width = width;
     layout.height = height;
     int64_t size = 0;
-    auto& ch = layout.channels;
     switch (pixelFormat) {
     case ZK_PF_MONO8:
     case ZK_PF_MONO10:
@@ -48,60 +56,51 @@ std::optional<FrameLayout> frameLayoutFor(int32_t pixelFormat, int32_t width, in
     case ZK_PF_MONO14:
     case ZK_PF_MONO16: {
         const int32_t bytes = pixelFormat == ZK_PF_MONO8 ? 1 : 2;
-        layout.bytesPerPixel = bytes;
-        layout.channelCount = 1;
-        ch[0] = {0, static_cast<int32_t>(w * bytes), bytes, monoBitDepth(pixelFormat), "Mono"};
-        size = w * bytes * h;
+        const int32_t pitch = static_cast<int32_t>(w * bytes);
+        setChannels(layout, bytes, {{0, pitch, bytes, monoBitDepth(pixelFormat), "Mono"}});
+        size = pitch * h;
         break;
     }
     case ZK_PF_RGBX888_PACKED: {
         // Memory order B, G, R, x: one little-endian 32-bit word 0xxxRRGGBB per pixel, the
         // layout screen images use, so a display can show the frame without converting it.
         const int32_t pitch = static_cast<int32_t>(w * 4);
-        layout.bytesPerPixel = 4;
-        layout.channelCount = 3;
-        ch[0] = {2, pitch, 4, 8, "R"};
-        ch[1] = {1, pitch, 4, 8, "G"};
-        ch[2] = {0, pitch, 4, 8, "B"};
-        size = w * 4 * h;
+        setChannels(layout, 4,
+                    {{2, pitch, 4, 8, "R"}, {1, pitch, 4, 8, "G"}, {0, pitch, 4, 8, "B"}});
+        size = pitch * h;
         break;
     }
     case ZK_PF_YUV422_PACKED: {
         // Y0 U Y1 V per pair of pixels; an odd width still fills its last pair.
         const int32_t pitch = static_cast<int32_t>(halfWidth * 4);
-        layout.bytesPerPixel = 2;
-        layout.channelCount = 3;
-        ch[0] = {0, pitch, 2, 8, "Y"};
-        ch[1] = {1, pitch, 4, 8, "U"};
-        ch[2] = {3, pitch, 4, 8, "V"};
-        size = halfWidth * 4 * h;
+        setChannels(layout, 2,
+                    {{0, pitch, 2, 8, "Y"}, {1, pitch, 4, 8, "U"}, {3, pitch, 4, 8, "V"}});
+        size = pitch * h;
         break;
     }
     case ZK_PF_RGB888_PLANAR: {
         const int64_t plane = w * h;
-        layout.bytesPerPixel = 3;
-        layout.channelCount = 3;
         if (3 * plane > kMaxFrameBytes) {
             return std::nullopt;
         }
-        ch[0] = {0, width, 1, 8, "R"};
-        ch[1] = {static_cast<int32_t>(plane), width, 1, 8, "G"};
-        ch[2] = {static_cast<int32_t>(2 * plane), width, 1, 8, "B"};
+        setChannels(layout, 3,
+                    {{0, width, 1, 8, "R"},
+                     {static_cast<int32_t>(plane), width, 1, 8, "G"},
+                     {static_cast<int32_t>(2 * plane), width, 1, 8, "B"}});
         size = 3 * plane;
         break;
     }
     case ZK_PF_YUV422_PLANAR: {
         const int64_t lumaPlane = w * h;
         const int64_t chromaPlane = halfWidth * h;
-        layout.bytesPerPixel = 2;
-        layout.channelCount = 3;
         if (lumaPlane + 2 * chromaPlane > kMaxFrameBytes) {
             return std::nullopt;
         }
         const auto chromaPitch = static_cast<int32_t>(halfWidth);
-        ch[0] = {0, width, 1, 8, "Y"};
-        ch[1] = {static_cast<int32_t>(lumaPlane), chromaPitch, 1, 8, "U"};
-        ch[2] = {static_cast<int32_t>(lumaPlane + chromaPlane), chromaPitch, 1, 8, "V"};
+        setChannels(layout, 2,
+                    {{0, width, 1, 8, "Y"},
+                     {static_cast<int32_t>(lumaPlane), chromaPitch, 1, 8, "U"},
+                     {static_cast<int32_t>(lumaPlane + chromaPlane), chromaPitch, 1, 8, "V"}});
         size = lumaPlane + 2 * chromaPlane;
         break;
     }
@@ -112,7 +111,7 @@ std::optional<FrameLayout> frameLayoutFor(int32_t pixelFormat, int32_t width, in
         return std::nullopt;
     }
     layout.size = static_cast<std::size_t>(size);
-    layout.linePitch = ch[0].linePitch;
+    layout.linePitch = layout.channels[0].linePitch;
     return layout;
 }
 

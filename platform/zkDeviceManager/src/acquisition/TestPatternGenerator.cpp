@@ -79,19 +79,6 @@ double redDifferenceOf(const Rgb& c) {
     return 0.5 + 0.5 * c.r - 0.418688 * c.g - 0.081312 * c.b;
 }
 
-int32_t significantBits(int32_t pixelFormat) {
-    switch (pixelFormat) {
-    case ZK_PF_MONO10:
-        return 10;
-    case ZK_PF_MONO12:
-        return 12;
-    case ZK_PF_MONO14:
-        return 14;
-    default:
-        return 16;
-    }
-}
-
 void put16(std::byte* at, uint16_t value) {
     std::memcpy(at, &value, sizeof value);
 }
@@ -166,7 +153,7 @@ void TestPatternGenerator::prepare(const FrameLayout& layout, double brightness,
     case ZK_PF_MONO12:
     case ZK_PF_MONO14:
     case ZK_PF_MONO16: {
-        const double maxValue = (1 << significantBits(layout.pixelFormat)) - 1;
+        const double maxValue = (1 << layout.channel(0).bitDepth) - 1;
         auto sample = [&](int32_t p) {
             return static_cast<uint16_t>(std::lround(colour(p).r * maxValue));
         };
