@@ -211,15 +211,10 @@ zkHandle openedDriver(zkHandle device) {
     return driver;
 }
 
-zkHandle componentAt(zkHandle device, const std::string& path) {
-    zkHandle base = ZK_INVALID_HANDLE;
+// The component at `path` below the list `base`: sub-list names separated by '/', then the
+// component's name. An error names the component as `shownPath`.
+zkHandle componentBelow(zkHandle base, const std::string& path, const std::string& shownPath) {
     std::string rest = path;
-    if (rest.rfind("Device/", 0) == 0) {
-        base = device;
-        rest = rest.substr(7);
-    } else {
-        base = openedDriver(device);
-    }
     size_t slash = rest.rfind('/');
     if (slash != std::string::npos) {
         check(findComponent(base, rest.substr(0, slash).c_str(), &base, ZK_SEARCH_BIND_LIST, 0),
@@ -229,9 +224,16 @@ zkHandle componentAt(zkHandle device, const std::string& path) {
     zkHandle found = ZK_INVALID_HANDLE;
     check(findComponent(base, rest.c_str(), &found, ZK_SEARCH_BELOW, 1), "findComponent");
     if (found == ZK_INVALID_HANDLE) {
-        throw Failure{"no component " + path, PH_COMPONENT_NOT_FOUND};
+        throw Failure{"no component " + shownPath, PH_COMPONENT_NOT_FOUND};
     }
     return found;
+}
+
+zkHandle componentAt(zkHandle device, const std::string& path) {
+    if (path.rfind("Device/", 0) == 0) {
+        return componentBelow(device, path.substr(7), path);
+    }
+    return componentBelow(openedDriver(device), path, path);
 }
 
 std::string joined(char** first, char** last) {
@@ -257,20 +259,7 @@ zkHandle listFor(zkHandle driver, int32_t type) {
 }
 
 zkHandle memberOf(zkHandle list, const std::string& path) {
-    zkHandle base = list;
-    std::string rest = path;
-    size_t slash = rest.rfind('/');
-    if (slash != std::string::npos) {
-        check(findComponent(base, rest.substr(0, slash).c_str(), &base, ZK_SEARCH_BIND_LIST, 0),
-              "no list " + rest.substr(0, slash));
-        rest = rest.substr(slash + 1);
-    }
-    zkHandle found = ZK_INVALID_HANDLE;
-    check(findComponent(base, rest.c_str(), &found, ZK_SEARCH_BELOW, 1), "findComponent");
-    if (found == ZK_INVALID_HANDLE) {
-        throw Failure{"no component " + path, PH_COMPONENT_NOT_FOUND};
-    }
-    return found;
+    return componentBelow(list, path, path);
 }
 
 // A request's entry in the request list.
