@@ -101,6 +101,9 @@ private:
     // Writes all values of a property as a caller's write does (write rights, limits, the
     // device's consent, then its reaction). The write lock is held.
     zkResult writeValues(Handle h, const std::vector<std::string>& values);
+    // Parses a settings document written for the device's family and applies it through
+    // writeValues. The write lock is held.
+    zkResult applySettingsDocument(const Device& device, const std::string& content);
     // Loads the stored setting that the device's "LoadSettings" asks for, if there is one.
     // The write lock is held.
     void loadStartupSetting(Device& device);

@@ -230,15 +230,7 @@ zkResult Library::loadSettings(Handle driver, const char* name, std::int32_t fla
     if (zkResult r = driverOf(driver, d); r != ZK_OK) {
         return r;
     }
-    StoreSettings access(*store_, *d, [this](Handle h, const std::vector<std::string>& values) {
-        return writeValues(h, values);
-    });
-    std::vector<SettingsEntry> entries;
-    if (zkResult r = parseSettingsDocument(content, originOf(*store_, *d).family, access, entries);
-        r != ZK_OK) {
-        return r;
-    }
-    return applySettings(access, entries);
+    return applySettingsDocument(*d, content);
 }
 
 zkResult Library::saveFamilyDefault(Handle driver, std::int32_t scope) {
@@ -300,20 +292,25 @@ zkResult Library::loadFamilyDefault(Handle driver, std::int32_t scope) {
     if (zkResult r = driverOf(driver, d); r != ZK_OK) {
         return r;
     }
-    StoreSettings access(*store_, *d, [this](Handle h, const std::vector<std::string>& values) {
-        return writeValues(h, values);
-    });
     if (!exists) {
         // No family default stored: the family's defaults are the description's values.
-        for (Handle h : access.writableHandles()) {
+        for (Handle h : StoreSettings(*store_, *d).writableHandles()) {
             if (store_->raw(h).property->restoreDefault()) {
                 valueChanged(h);
             }
         }
         return ZK_OK;
     }
+    return applySettingsDocument(*d, content);
+}
+
+zkResult Library::applySettingsDocument(const Device& device, const std::string& content) {
+    StoreSettings access(*store_, device, [this](Handle h, const std::vector<std::string>& values) {
+        return writeValues(h, values);
+    });
     std::vector<SettingsEntry> entries;
-    if (zkResult r = parseSettingsDocument(content, originOf(*store_, *d).family, access, entries);
+    if (zkResult r =
+            parseSettingsDocument(content, originOf(*store_, device).family, access, entries);
         r != ZK_OK) {
         return r;
     }
@@ -354,15 +351,9 @@ void Library::loadStartupSetting(Device& device) {
             readSettingsFile(*file, content) != ZK_OK) {
             continue;
         }
-        StoreSettings access(*store_, device,
-                             [this](Handle h, const std::vector<std::string>& values) {
-                                 return writeValues(h, values);
-                             });
-        std::vector<SettingsEntry> entries;
         // A stored setting that does not fit leaves the device as it is; the next one in the
         // order is tried.
-        if (parseSettingsDocument(content, origin.family, access, entries) == ZK_OK &&
-            applySettings(access, entries) == ZK_OK) {
+        if (applySettingsDocument(device, content) == ZK_OK) {
             return;
         }
     }
