@@ -4,13 +4,15 @@
 // text buffer once beyond what the library itself does.
 #include "devaccess/DeviceManager.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -110,46 +112,24 @@ void BM_ChangedCounter(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangedCounter);
 
-// Prints, after the usual table, each wrapper's CPU time per call against its raw call's (the
-// medians when the benchmarks run repeatedly).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
-                continue;
-            }
-            m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Each wrapper's CPU time per call against its raw call's.
+void printRatio(const RatioReporter& reporter, const char* what, const std::string& wrapper,
+                const std::string& raw) {
+    if (const std::optional<double> ratio = reporter.ratio(wrapper, raw)) {
+        std::printf("ratio %s / raw call: %.2f\n", what, *ratio);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        printRatio("Property::readS", "BM_PropertyReadS", "BM_RawReadString");
-        printRatio("ComponentAccess::changedCounter", "BM_ChangedCounter",
-                   "BM_RawGetChangedCounter");
-    }
-
-private:
-    void printRatio(const char* what, const std::string& wrapper, const std::string& raw) {
-        const auto w = m_times.find(wrapper);
-        const auto r = m_times.find(raw);
-        if (w != m_times.end() && r != m_times.end() && r->second > 0) {
-            std::printf("ratio %s / raw call: %.2f\n", what, w->second / r->second);
-        }
-    }
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     session();
-    RatioReporter reporter;
+    RatioReporter reporter(RatioReporter::Clock::Cpu, RatioReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatio(reporter, "Property::readS", "BM_PropertyReadS", "BM_RawReadString");
+    printRatio(reporter, "ComponentAccess::changedCounter", "BM_ChangedCounter",
+               "BM_RawGetChangedCounter");
     benchmark::Shutdown();
     return 0;
 }

@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -125,33 +127,20 @@ BENCHMARK(TreeWidgetInsert)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 BENCHMARK(GridRepaint)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeWidgetRepaint)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Keeps the time of every run, to print the grid's times over the baseline's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        std::printf("\nratio grid / QTreeWidget (below 1: the grid is faster)\n");
-        for (const char* what : {"Insert", "Repaint"}) {
-            for (const char* rows : {"100", "1000", "10000"}) {
-                const auto grid = times.find(std::string("Grid") + what + "/" + rows);
-                const auto base = times.find(std::string("TreeWidget") + what + "/" + rows);
-                if (grid != times.end() && base != times.end() && base->second > 0) {
-                    std::printf("  %-8s %6s rows: %.3f\n", what, rows, grid->second / base->second);
-                }
+// The grid's times over the baseline's.
+void printRatios(const RatioReporter& reporter) {
+    std::printf("\nratio grid / QTreeWidget (below 1: the grid is faster)\n");
+    for (const char* what : {"Insert", "Repaint"}) {
+        for (const char* rows : {"100", "1000", "10000"}) {
+            const std::optional<double> ratio =
+                reporter.ratio(std::string("Grid") + what + "/" + rows,
+                               std::string("TreeWidget") + what + "/" + rows);
+            if (ratio) {
+                std::printf("  %-8s %6s rows: %.3f\n", what, rows, *ratio);
             }
         }
     }
-
-    std::map<std::string, double> times;
-};
+}
 
 } // namespace
 
@@ -161,9 +150,9 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter(RatioReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

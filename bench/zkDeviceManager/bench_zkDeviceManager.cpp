@@ -7,12 +7,14 @@
 #include "zkDeviceManager.h"
 #include "zkDeviceManagerTest.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -136,42 +138,30 @@ BENCHMARK(BM_checkHandle);
 BENCHMARK(BM_Baseline_UnorderedMapLookup);
 BENCHMARK(BM_findComponent);
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
+// One hot call's time against its baseline's, and whether it meets its goal.
+void printRatio(const RatioReporter& reporter, const char* name, const char* baseline,
+                double goal) {
+    const std::optional<double> time = reporter.time(name);
+    const std::optional<double> ratio = reporter.ratio(name, baseline);
+    if (!time || !ratio) {
+        return;
     }
-    void printRatio(const char* name, const char* baseline, double goal) const {
-        auto a = nanoseconds_.find(name);
-        auto b = nanoseconds_.find(baseline);
-        if (a == nanoseconds_.end() || b == nanoseconds_.end() || b->second <= 0) {
-            return;
-        }
-        double ratio = a->second / b->second;
-        std::printf("%-24s %7.1f ns = %4.2fx %-32s (goal <= %.0fx: %s)\n", name, a->second, ratio,
-                    baseline, goal, ratio <= goal ? "met" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
+    std::printf("%-24s %7.1f ns = %4.2fx %-32s (goal <= %.0fx: %s)\n", name, *time, *ratio,
+                baseline, goal, *ratio <= goal ? "met" : "MISSED");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     session();
-    RatioReporter reporter;
+    RatioReporter reporter(RatioReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.printRatio("BM_getChangedCounter", "BM_Baseline_MutexPlusVectorIndex", 3);
-    reporter.printRatio("BM_readInt", "BM_Baseline_MutexPlusVectorIndex", 3);
-    reporter.printRatio("BM_checkHandle", "BM_Baseline_MutexPlusVectorIndex", 3);
-    reporter.printRatio("BM_findComponent", "BM_Baseline_UnorderedMapLookup", 5);
+    printRatio(reporter, "BM_getChangedCounter", "BM_Baseline_MutexPlusVectorIndex", 3);
+    printRatio(reporter, "BM_readInt", "BM_Baseline_MutexPlusVectorIndex", 3);
+    printRatio(reporter, "BM_checkHandle", "BM_Baseline_MutexPlusVectorIndex", 3);
+    printRatio(reporter, "BM_findComponent", "BM_Baseline_UnorderedMapLookup", 5);
     benchmark::Shutdown();
     closeLibrary();
     return 0;
