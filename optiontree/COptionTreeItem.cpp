@@ -205,6 +205,17 @@ void COptionTreeItem::HideEditorWindow(QWidget& window, QWidget* heir) {
     window.hide();
 }
 
+void COptionTreeItem::HideEditor(QWidget& editor) const {
+    HideEditorWindow(editor, m_tree ? &m_tree->GetList() : nullptr);
+}
+
+void COptionTreeItem::PlaceOnValueRect(QWidget& editor) const {
+    const QRect target = GetValueRect();
+    if (editor.geometry() != target) {
+        editor.setGeometry(target);
+    }
+}
+
 void COptionTreeItem::MarkLayoutDirty() const {
     if (m_tree) {
         m_tree->MarkLayoutDirty();

@@ -88,6 +88,10 @@ protected:
     // Hides an editor window; a keyboard focus inside it goes to heir first, so the editor's
     // focus-loss handling runs exactly as when the user moves the focus away.
     static void HideEditorWindow(QWidget& window, QWidget* heir);
+    // Hides the item's editor window, handing a keyboard focus inside it to the row list.
+    void HideEditor(QWidget& editor) const;
+    // Moves the item's editor window onto the value area of the current layout.
+    void PlaceOnValueRect(QWidget& editor) const;
 
     // Marks an event handler of the item as running: a removal of the item during it (by the
     // owner answering a notification) postpones the deletion to the end of the handler.

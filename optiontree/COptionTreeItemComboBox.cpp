@@ -26,23 +26,12 @@ bool COptionTreeItemComboBox::Create() {
     return true;
 }
 
-void COptionTreeItemComboBox::PlaceOnValueRect() {
-    const QRect target = GetValueRect();
-    if (geometry() != target) {
-        setGeometry(target);
-    }
-}
-
-void COptionTreeItemComboBox::HideEditor() {
-    HideEditorWindow(*this, GetTree() ? &GetTree()->GetList() : nullptr);
-}
-
 void COptionTreeItemComboBox::DrawValue(QPainter& painter, const QRect& valueRect) {
     // An open list shows the value itself; a hidden one whose edit is still winding up does not.
     if ((m_inEdit && !isHidden()) || !GetTree() || !m_windowCreated) {
         return;
     }
-    PlaceOnValueRect();
+    PlaceOnValueRect(*this);
     DrawValueText(painter, valueRect, currentText());
 }
 
@@ -51,7 +40,7 @@ void COptionTreeItemComboBox::OnActivate() {
         return;
     }
     show();
-    PlaceOnValueRect();
+    PlaceOnValueRect(*this);
     // The open list gets the drop height as room for its entries.
     setMaxVisibleItems(std::max(1, m_dropHeight / std::max(1, fontMetrics().height())));
     setFocus(Qt::OtherFocusReason);
@@ -61,24 +50,24 @@ void COptionTreeItemComboBox::OnLayoutChanged() {
     if (!m_windowCreated) {
         return;
     }
-    PlaceOnValueRect();
+    PlaceOnValueRect(*this);
     if (!m_inEdit) {
-        HideEditor();
+        HideEditor(*this);
     }
 }
 
 void COptionTreeItemComboBox::OnRefresh() {
     if (m_windowCreated) {
-        PlaceOnValueRect();
+        PlaceOnValueRect(*this);
     }
 }
 
 void COptionTreeItemComboBox::OnEndEdit() {
-    HideEditor();
+    HideEditor(*this);
 }
 
 void COptionTreeItemComboBox::OnUnselected() {
-    HideEditor();
+    HideEditor(*this);
 }
 
 void COptionTreeItemComboBox::DestroyEditor() {

@@ -36,8 +36,6 @@ protected:
 
 private:
     void OnUserSelection(int index);
-    void PlaceOnValueRect();
-    void HideEditor();
 
     bool m_windowCreated = false;
     bool m_inEdit = false;

@@ -78,23 +78,12 @@ void COptionTreeItemEdit::resizeEvent(QResizeEvent* event) {
     GetField()->setGeometry(rect());
 }
 
-void COptionTreeItemEdit::PlaceOnValueRect() {
-    const QRect target = GetValueRect();
-    if (geometry() != target) {
-        setGeometry(target);
-    }
-}
-
-void COptionTreeItemEdit::HideEditor() {
-    HideEditorWindow(*this, GetTree() ? &GetTree()->GetList() : nullptr);
-}
-
 void COptionTreeItemEdit::DrawValue(QPainter& painter, const QRect& valueRect) {
     // An open field shows the value itself; a hidden one whose edit is still winding up does not.
     if ((m_inEdit && !isHidden()) || !GetTree() || !m_windowCreated) {
         return;
     }
-    PlaceOnValueRect();
+    PlaceOnValueRect(*this);
     const QString value = text();
     if (m_options & PGE_PASSWORD) {
         DrawValueText(painter, valueRect, QString(value.toUcs4().size(), u'*'));
@@ -121,7 +110,7 @@ void COptionTreeItemEdit::OnActivate() {
     } else {
         m_line->selectAll();
     }
-    PlaceOnValueRect();
+    PlaceOnValueRect(*this);
     GetField()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -129,24 +118,24 @@ void COptionTreeItemEdit::OnLayoutChanged() {
     if (!m_windowCreated) {
         return;
     }
-    PlaceOnValueRect();
+    PlaceOnValueRect(*this);
     if (!m_inEdit) {
-        HideEditor();
+        HideEditor(*this);
     }
 }
 
 void COptionTreeItemEdit::OnRefresh() {
     if (m_windowCreated) {
-        PlaceOnValueRect();
+        PlaceOnValueRect(*this);
     }
 }
 
 void COptionTreeItemEdit::OnEndEdit() {
-    HideEditor();
+    HideEditor(*this);
 }
 
 void COptionTreeItemEdit::OnUnselected() {
-    HideEditor();
+    HideEditor(*this);
 }
 
 void COptionTreeItemEdit::DestroyEditor() {

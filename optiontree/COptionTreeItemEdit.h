@@ -42,8 +42,6 @@ protected:
 
 private:
     bool OnFieldKey(QKeyEvent& event);
-    void PlaceOnValueRect();
-    void HideEditor();
 
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_multi = nullptr;

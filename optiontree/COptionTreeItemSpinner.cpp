@@ -12,10 +12,6 @@ bool COptionTreeItemSpinner::Create(quint32 options, double value, double minimu
     return CreateSpinnerWindow(options, value, minimum, maximum);
 }
 
-void COptionTreeItemSpinner::HideSpinner() {
-    HideEditorWindow(*this, GetTree() ? &GetTree()->GetList() : nullptr);
-}
-
 void COptionTreeItemSpinner::DrawValue(QPainter& painter, const QRect& valueRect) {
     // An open spinner shows the value itself; a hidden one whose edit is still winding up (its
     // cancel message is on the way) does not.
@@ -23,7 +19,7 @@ void COptionTreeItemSpinner::DrawValue(QPainter& painter, const QRect& valueRect
         return;
     }
     if (IsWindowCreated()) {
-        PlaceOnValueRect();
+        PlaceOnValueRect(*this);
         if (!isHidden()) {
             hide();
         }
@@ -37,7 +33,7 @@ void COptionTreeItemSpinner::OnActivate() {
     }
     show();
     GetEdit().show();
-    PlaceOnValueRect();
+    PlaceOnValueRect(*this);
     setFocus(Qt::OtherFocusReason);
     GetEdit().setFocus(Qt::OtherFocusReason);
     GetEdit().selectAll();
@@ -47,25 +43,25 @@ void COptionTreeItemSpinner::OnLayoutChanged() {
     if (!IsWindowCreated()) {
         return;
     }
-    PlaceOnValueRect();
+    PlaceOnValueRect(*this);
     if (!m_inEdit) {
-        HideSpinner();
+        HideEditor(*this);
     }
 }
 
 void COptionTreeItemSpinner::OnRefresh() {
     if (IsWindowCreated()) {
-        PlaceOnValueRect();
+        PlaceOnValueRect(*this);
     }
 }
 
 void COptionTreeItemSpinner::OnEndEdit() {
     HideEditorWindow(GetEdit(), this);
-    HideSpinner();
+    HideEditor(*this);
 }
 
 void COptionTreeItemSpinner::OnUnselected() {
-    HideSpinner();
+    HideEditor(*this);
 }
 
 void COptionTreeItemSpinner::DestroyEditor() {

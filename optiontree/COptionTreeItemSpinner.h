@@ -30,7 +30,5 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void HideSpinner();
-
     bool m_inEdit = false;
 };

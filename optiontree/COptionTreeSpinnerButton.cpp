@@ -58,7 +58,7 @@ bool COptionTreeSpinnerButton::CreateSpinnerWindow(quint32 options, double value
     m_owner = GetTree();
     setFont(COptionTree::GetNormalFont());
     m_edit.setFont(COptionTree::GetNormalFont());
-    PlaceOnValueRect();
+    PlaceOnValueRect(*this);
     hide();
     return true;
 }
@@ -69,13 +69,6 @@ void COptionTreeSpinnerButton::DestroySpinnerWindow() {
     setParent(nullptr);
     m_windowCreated = false;
     m_owner = nullptr;
-}
-
-void COptionTreeSpinnerButton::PlaceOnValueRect() {
-    const QRect target = GetValueRect();
-    if (geometry() != target) {
-        setGeometry(target);
-    }
 }
 
 void COptionTreeSpinnerButton::PlaceEdit() {

@@ -60,7 +60,6 @@ protected:
     // Makes the spinner window (with its field) a hidden child of the row list.
     bool CreateSpinnerWindow(quint32 options, double value, double minimum, double maximum);
     void DestroySpinnerWindow();
-    void PlaceOnValueRect();
     // Handles PGM_SPINCHANGED: flag 1 after a step, 0 when the field ends with key.
     virtual void OnSpinChanged(int flag, int key) = 0;
 
