@@ -354,12 +354,16 @@ zkResult Library::findDevice(Handle* device, std::int32_t mode, const char* patt
     return DEV_NOT_FOUND;
 }
 
-Device* Library::deviceOf(Handle device) const {
-    if (!store_ || device < 0 || segmentOf(device) >= deviceBySegment_.size()) {
-        return nullptr;
+zkResult Library::deviceOf(Handle device, Device*& out) const {
+    if (!store_) {
+        return DEV_LIBRARY_NOT_INITIALISED;
     }
-    Device* d = deviceBySegment_[segmentOf(device)];
-    return d != nullptr && d->handle() == device ? d : nullptr;
+    out = nullptr;
+    if (device >= 0 && segmentOf(device) < deviceBySegment_.size()) {
+        Device* d = deviceBySegment_[segmentOf(device)];
+        out = d != nullptr && d->handle() == device ? d : nullptr;
+    }
+    return out == nullptr ? DEV_HANDLE_INVALID : ZK_OK;
 }
 
 zkResult Library::driverOf(Handle driver, Device*& device) const {
@@ -384,12 +388,9 @@ zkResult Library::openDevice(Handle device, Handle* driver) {
     }
     *driver = -1;
     WriteLock lock(mutex_);
-    if (!store_) {
-        return DEV_LIBRARY_NOT_INITIALISED;
-    }
-    Device* d = deviceOf(device);
-    if (d == nullptr) {
-        return DEV_HANDLE_INVALID;
+    Device* d = nullptr;
+    if (zkResult r = deviceOf(device, d); r != ZK_OK) {
+        return r;
     }
     if (d->driverHandle() == -1) {
         if (!d->isPresent(*store_)) {
@@ -410,12 +411,9 @@ zkResult Library::queryDriverHandle(Handle device, Handle* driver) const {
     }
     *driver = -1;
     ReadLock lock(mutex_);
-    if (!store_) {
-        return DEV_LIBRARY_NOT_INITIALISED;
-    }
-    Device* d = deviceOf(device);
-    if (d == nullptr) {
-        return DEV_HANDLE_INVALID;
+    Device* d = nullptr;
+    if (zkResult r = deviceOf(device, d); r != ZK_OK) {
+        return r;
     }
     *driver = d->driverHandle();
     return ZK_OK;
@@ -427,12 +425,9 @@ zkResult Library::closeDevice(Handle driver, Handle device) {
     std::shared_ptr<AcquisitionEngine> acquisition;
     {
         WriteLock lock(mutex_);
-        if (!store_) {
-            return DEV_LIBRARY_NOT_INITIALISED;
-        }
-        Device* d = deviceOf(device);
-        if (d == nullptr) {
-            return DEV_HANDLE_INVALID;
+        Device* d = nullptr;
+        if (zkResult r = deviceOf(device, d); r != ZK_OK) {
+            return r;
         }
         if (d->driverHandle() == -1) {
             return DEV_NOT_OPEN;

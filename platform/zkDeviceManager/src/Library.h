@@ -91,7 +91,7 @@ private:
     zkResult readComponent(Handle h, Out* out, Read read) const;
     template <typename Out, typename Read>
     zkResult readProperty(Handle h, Out* out, Read read) const;
-    Device* deviceOf(Handle device) const;
+    zkResult deviceOf(Handle device, Device*& out) const;
     zkResult driverOf(Handle driver, Device*& device) const;
     // A value changed through the library: counters, then the owning device reacts.
     void valueChanged(Handle h);
