@@ -37,13 +37,13 @@ std::vector<std::string_view> splitBlanks(std::string_view text) {
     return tokens;
 }
 
-template <typename... Args> std::string printfText(const std::string& spec, Args... args) {
-    int needed = std::snprintf(nullptr, 0, spec.c_str(), args...);
+template <typename... Args> std::string printfText(const std::string& printfFormat, Args... args) {
+    int needed = std::snprintf(nullptr, 0, printfFormat.c_str(), args...);
     if (needed <= 0) {
         return {};
     }
     std::string out(static_cast<std::size_t>(needed) + 1, '\0');
-    std::snprintf(out.data(), out.size(), spec.c_str(), args...);
+    std::snprintf(out.data(), out.size(), printfFormat.c_str(), args...);
     out.resize(static_cast<std::size_t>(needed));
     return out;
 }
@@ -532,18 +532,18 @@ namespace {
 
 std::string conversionSpec(const std::string& flags, int width, int precision,
                            std::string_view length, char conversion) {
-    std::string spec = "%";
-    spec += flags;
+    std::string printfFormat = "%";
+    printfFormat += flags;
     if (width >= 0) {
-        spec += std::to_string(width);
+        printfFormat += std::to_string(width);
     }
     if (precision >= 0) {
-        spec += '.';
-        spec += std::to_string(precision);
+        printfFormat += '.';
+        printfFormat += std::to_string(precision);
     }
-    spec += length;
-    spec += conversion;
-    return spec;
+    printfFormat += length;
+    printfFormat += conversion;
+    return printfFormat;
 }
 
 } // namespace
@@ -553,11 +553,11 @@ std::string UserFormat::apply(std::int64_t value) const {
         return wrap(printfText(conversionSpec(flags_, width_, -1, "", 'p'),
                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(value))));
     }
-    std::string spec = conversionSpec(flags_, width_, precision_, "ll", conversion_);
+    std::string printfFormat = conversionSpec(flags_, width_, precision_, "ll", conversion_);
     if (conversion_ == 'd' || conversion_ == 'i') {
-        return wrap(printfText(spec, static_cast<long long>(value)));
+        return wrap(printfText(printfFormat, static_cast<long long>(value)));
     }
-    return wrap(printfText(spec, static_cast<unsigned long long>(value)));
+    return wrap(printfText(printfFormat, static_cast<unsigned long long>(value)));
 }
 
 std::string UserFormat::apply(double value) const {

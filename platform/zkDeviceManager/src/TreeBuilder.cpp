@@ -11,24 +11,24 @@ std::vector<Choice> intChoices(std::initializer_list<std::pair<const char*, std:
 }
 
 NumberSpec withChoices(std::vector<Choice> choices) {
-    NumberSpec spec;
-    spec.dictionary = std::move(choices);
-    return spec;
+    NumberSpec number;
+    number.dictionary = std::move(choices);
+    return number;
 }
 
 NumberSpec withRange(std::optional<Number> min, std::optional<Number> max,
                      std::optional<Number> step) {
-    NumberSpec spec;
-    spec.min = min;
-    spec.max = max;
-    spec.step = step;
-    return spec;
+    NumberSpec number;
+    number.min = min;
+    number.max = max;
+    number.step = step;
+    return number;
 }
 
 NumberSpec withFormat(std::string format) {
-    NumberSpec spec;
-    spec.format = std::move(format);
-    return spec;
+    NumberSpec number;
+    number.format = std::move(format);
+    return number;
 }
 
 Handle TreeBuilder::list(Handle parent, std::string name, std::string documentation,
@@ -42,13 +42,13 @@ Handle TreeBuilder::list(Handle parent, std::string name, std::string documentat
 }
 
 Handle TreeBuilder::numeric(Handle parent, std::string name, ValueKind kind, Number value,
-                            std::int32_t flags, std::string documentation, NumberSpec spec) {
+                            std::int32_t flags, std::string documentation, NumberSpec number) {
     auto data = std::make_unique<PropertyData>(kind);
-    data->setConstant(ZK_VAL_MIN, spec.min);
-    data->setConstant(ZK_VAL_MAX, spec.max);
-    data->setConstant(ZK_VAL_STEP, spec.step);
-    data->setDictionary(std::move(spec.dictionary));
-    data->setDisplayFormat(std::move(spec.format));
+    data->setConstant(ZK_VAL_MIN, number.min);
+    data->setConstant(ZK_VAL_MAX, number.max);
+    data->setConstant(ZK_VAL_STEP, number.step);
+    data->setDictionary(std::move(number.dictionary));
+    data->setDisplayFormat(std::move(number.format));
     data->setNumbers({value});
     Handle h = store_.createProperty(segment_, parent, std::move(name), std::move(data), flags);
     if (h != -1) {
@@ -58,21 +58,21 @@ Handle TreeBuilder::numeric(Handle parent, std::string name, ValueKind kind, Num
 }
 
 Handle TreeBuilder::integer(Handle parent, std::string name, std::int64_t value, std::int32_t flags,
-                            std::string documentation, NumberSpec spec) {
+                            std::string documentation, NumberSpec number) {
     return numeric(parent, std::move(name), ValueKind::Int32, Number{value, 0}, flags,
-                   std::move(documentation), std::move(spec));
+                   std::move(documentation), std::move(number));
 }
 
 Handle TreeBuilder::integer64(Handle parent, std::string name, std::int64_t value,
-                              std::int32_t flags, std::string documentation, NumberSpec spec) {
+                              std::int32_t flags, std::string documentation, NumberSpec number) {
     return numeric(parent, std::move(name), ValueKind::Int64, Number{value, 0}, flags,
-                   std::move(documentation), std::move(spec));
+                   std::move(documentation), std::move(number));
 }
 
 Handle TreeBuilder::real(Handle parent, std::string name, double value, std::int32_t flags,
-                         std::string documentation, NumberSpec spec) {
+                         std::string documentation, NumberSpec number) {
     return numeric(parent, std::move(name), ValueKind::Double, Number{0, value}, flags,
-                   std::move(documentation), std::move(spec));
+                   std::move(documentation), std::move(number));
 }
 
 Handle TreeBuilder::pointer(Handle parent, std::string name, std::int32_t flags,

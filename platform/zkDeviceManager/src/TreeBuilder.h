@@ -28,11 +28,11 @@ public:
     Handle list(Handle parent, std::string name, std::string documentation = {},
                 std::int32_t flags = 0);
     Handle integer(Handle parent, std::string name, std::int64_t value, std::int32_t flags,
-                   std::string documentation, NumberSpec spec = {});
+                   std::string documentation, NumberSpec number = {});
     Handle integer64(Handle parent, std::string name, std::int64_t value, std::int32_t flags,
-                     std::string documentation, NumberSpec spec = {});
+                     std::string documentation, NumberSpec number = {});
     Handle real(Handle parent, std::string name, double value, std::int32_t flags,
-                std::string documentation, NumberSpec spec = {});
+                std::string documentation, NumberSpec number = {});
     Handle text(Handle parent, std::string name, std::string value, std::int32_t flags,
                 std::string documentation);
     Handle pointer(Handle parent, std::string name, std::int32_t flags, std::string documentation);
@@ -46,7 +46,7 @@ public:
 
 private:
     Handle numeric(Handle parent, std::string name, ValueKind kind, Number value,
-                   std::int32_t flags, std::string documentation, NumberSpec spec);
+                   std::int32_t flags, std::string documentation, NumberSpec number);
 
     ComponentStore& store_;
     std::uint32_t segment_;
