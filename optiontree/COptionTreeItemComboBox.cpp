@@ -2,6 +2,8 @@
 
 #include "COptionTree.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
@@ -97,9 +99,14 @@ bool COptionTreeItemComboBox::event(QEvent* event) {
     return QComboBox::event(event);
 }
 
+bool COptionTreeItemComboBox::IsInOwnPopup(const QWidget* widget) const {
+    // Opening the list hands the keyboard focus to the list's view, which is part of the edit.
+    return widget && view() && (widget == view() || view()->window()->isAncestorOf(widget));
+}
+
 void COptionTreeItemComboBox::focusInEvent(QFocusEvent* event) {
     QComboBox::focusInEvent(event);
-    if (event->reason() == Qt::PopupFocusReason) {
+    if (event->reason() == Qt::PopupFocusReason || m_inEdit) {
         return; // back from the open list: still the same edit
     }
     m_inEdit = true;
@@ -108,7 +115,8 @@ void COptionTreeItemComboBox::focusInEvent(QFocusEvent* event) {
 
 void COptionTreeItemComboBox::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || !GetTree()) {
+    if (event->reason() == Qt::PopupFocusReason || IsInOwnPopup(QApplication::focusWidget()) ||
+        !GetTree()) {
         return;
     }
     EventScope scope(*this);

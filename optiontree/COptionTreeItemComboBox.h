@@ -36,6 +36,7 @@ protected:
 
 private:
     void OnUserSelection(int index);
+    bool IsInOwnPopup(const QWidget* widget) const;
 
     bool m_windowCreated = false;
     bool m_inEdit = false;

@@ -6,6 +6,7 @@
 #include "COptionTreeItemSpinner.h"
 #include "GridFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -130,6 +131,27 @@ TEST_F(EditorTest, DropDownReportsEveryChoiceAtOnceAndEscapeOnlyCloses) {
     EXPECT_EQ(target.Count(PGN_VALUECHANGED), 2);
     EXPECT_FALSE(combo->isVisible());
     EXPECT_FALSE(combo->IsInEdit());
+}
+
+TEST_F(EditorTest, OpeningTheDropDownsListKeepsTheEditOpen) {
+    COptionTreeItemComboBox* combo = AddCombo();
+    Click(ValuePoint(*combo));
+    target.records.clear();
+    combo->showPopup();
+    QWidget* popup = combo->view()->window();
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_TRUE(combo->IsInEdit());
+    EXPECT_TRUE(combo->IsActivated());
+
+    // Choosing an entry reports it and leaves the field open on the row.
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(target.records, (std::vector<Record>{{PGN_VALUECHANGED, combo}}));
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_TRUE(combo->IsInEdit());
 }
 
 TEST_F(EditorTest, ClickOnAPartlyHiddenRowOpensItsEditorInView) {
