@@ -101,6 +101,45 @@ TEST_F(EditorTest, EditFieldKeepsTypedTextOnlyWhenEnterConfirmsIt) {
     EXPECT_EQ(target.Count(PGN_VALUECHANGED), 1);
 }
 
+TEST_F(EditorTest, FieldOptionsDecideWhatTypingAndEnterDo) {
+    struct Case {
+        const char* name;
+        quint32 options;
+        quint32 extraStyle;
+        int height;
+        const char* committed; // the text after typing "1a2" and Enter; nullptr: still editing
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 21, "1a2"},
+        {"digits only", PGE_NUMBER, 0, 21, "12"},
+        {"multi-line", PGE_MULTILINE, 0, 75, "1a2"},
+        {"multi-line digits", PGE_MULTILINE | PGE_NUMBER, 0, 75, "12"},
+        {"multi-line taking Enter", PGE_MULTILINE, PGE_WANTRETURN, 75, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto* item = new COptionTreeItemEdit;
+        item->SetLabel(QStringLiteral("Edit"));
+        grid->AddItem(item, category);
+        ASSERT_TRUE(item->Create(c.options, c.extraStyle));
+        EXPECT_EQ(item->GetHeight(), c.height) << c.name;
+        target.records.clear();
+        Click(ValuePoint(*item));
+        ASSERT_EQ(QApplication::focusWidget(), item->GetField()) << c.name;
+        QTest::keyClicks(item->GetField(), QStringLiteral("1a2"));
+        QTest::keyClick(item->GetField(), Qt::Key_Return);
+        if (c.committed) {
+            EXPECT_EQ(item->text(), QString::fromLatin1(c.committed)) << c.name;
+            EXPECT_EQ(target.Count(PGN_VALUECHANGED), 1) << c.name;
+            EXPECT_FALSE(item->isVisible()) << c.name;
+        } else {
+            EXPECT_EQ(item->text(), QStringLiteral("1a2\n")) << c.name;
+            EXPECT_EQ(target.Count(PGN_VALUECHANGED), 0) << c.name;
+            EXPECT_TRUE(item->isVisible()) << c.name;
+        }
+        grid->RemoveItem(item);
+    }
+}
+
 TEST_F(EditorTest, PasswordFieldDrawsOneStarPerCharacter) {
     COptionTreeItemEdit* password = AddEdit(QStringLiteral("abc"), PGE_PASSWORD);
     COptionTreeItemEdit* stars = AddEdit(QStringLiteral("***"));

@@ -205,6 +205,27 @@ TEST_F(InputTest, DoubleClickOnARowWithChildrenDependsOnWhereItLands) {
     }
 }
 
+TEST_F(InputTest, CursorShowsTheDividerAndTheExpandBoxes) {
+    MakeBranch();
+    struct Case {
+        const char* name;
+        QPoint point;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {"divider", QPoint(grid->GetDivider() + 5, DividerY(*row)), Qt::SplitHCursor},
+        {"expand box", ExpandBoxPoint(*branch), Qt::PointingHandCursor},
+        {"label", LabelPoint(*row), Qt::ArrowCursor},
+        {"no divider zone on a category", QPoint(grid->GetDivider(), DividerY(*category)),
+         Qt::ArrowCursor},
+        {"below the rows", QPoint(grid->GetDivider(), 250), Qt::ArrowCursor},
+    };
+    for (const Case& c : cases) {
+        QTest::mouseMove(ListWindow(), c.point);
+        EXPECT_EQ(ListWindow()->cursor().shape(), c.shape) << c.name;
+    }
+}
+
 TEST_F(InputTest, WheelScrollsOneLinePerTurnOnlyWhenTheRowsExceedTheWindow) {
     MakeBranch();
     Wheel(-120);
