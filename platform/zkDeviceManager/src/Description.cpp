@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace zkdm {
 namespace {
@@ -36,6 +38,12 @@ const std::array<std::string_view, 21> kStandardEntryMembers = {"DeviceClass",
 const std::array<std::string_view, 3> kGeneratedDriverLists = {"Requests", "ImageRequestControls",
                                                                "Statistics"};
 
+// Lists are read, built and searched recursively: a hostile nesting must not exhaust the
+// stack.
+constexpr int kMaxListDepth = 64;
+// The most text one string property may hold, over all its values once repeated and padded.
+constexpr std::size_t kMaxStringBytes = 16u << 20;
+
 // Thrown inside the reader only; parseDescription turns it into the error text.
 struct DescriptionError {
     int line;
@@ -44,14 +52,18 @@ struct DescriptionError {
 
 class Reader {
 public:
-    Reader(std::string_view xml) : xml_(xml) {}
+    explicit Reader(std::string_view xml) {
+        for (std::size_t i = xml.find('\n'); i != std::string_view::npos;
+             i = xml.find('\n', i + 1)) {
+            lineEnds_.push_back(i);
+        }
+    }
 
+    // Every component records its line, so this must not walk the text.
     int lineOf(const pugi::xml_node& node) const {
         auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
-        return 1 + static_cast<int>(std::count(
-                       xml_.begin(),
-                       xml_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, xml_.size())),
-                       '\n'));
+        return 1 + static_cast<int>(std::lower_bound(lineEnds_.begin(), lineEnds_.end(), offset) -
+                                    lineEnds_.begin());
     }
     [[noreturn]] void fail(const pugi::xml_node& node, std::string what) const {
         throw DescriptionError{lineOf(node), std::move(what)};
@@ -266,7 +278,11 @@ private:
             checkAttributes(node, {"name", "doc", "flags", "content"});
             c.kind = ComponentDescription::Kind::List;
             c.content = node.attribute("content").value();
+            if (++listDepth_ > kMaxListDepth) {
+                fail(node, "lists nested more than " + std::to_string(kMaxListDepth) + " deep");
+            }
             listChildren(node, c);
+            --listDepth_;
         } else if (element == "method") {
             method(node, c);
         } else if (element == "int" || element == "int64" || element == "double" ||
@@ -366,6 +382,20 @@ private:
                 fail(node, "string '" + c.name + "' gives its value in more than one way");
             }
             std::int32_t repeat = intAttribute(node, "repeat", 1, 1, 100000);
+            std::size_t bytes = 0;
+            for (const std::string& v : values) {
+                bytes += v.size();
+            }
+            const std::size_t padding = count > 0 && static_cast<std::size_t>(count) > values.size()
+                                            ? static_cast<std::size_t>(count) - values.size()
+                                            : 0;
+            if (!values.empty()) {
+                bytes += padding * values.back().size();
+            }
+            if (bytes > kMaxStringBytes / static_cast<std::size_t>(repeat)) {
+                fail(node, "string '" + c.name + "' would hold more than " +
+                               std::to_string(kMaxStringBytes) + " bytes");
+            }
             for (std::string& v : values) {
                 std::string once = v;
                 for (std::int32_t i = 1; i < repeat; ++i) {
@@ -509,7 +539,8 @@ private:
         }
     }
 
-    std::string_view xml_;
+    std::vector<std::size_t> lineEnds_; // offsets of the line breaks
+    int listDepth_ = 0;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Property.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace zkdm {
@@ -29,6 +30,16 @@ public:
 private:
     using Level = int (Parser::*)();
 
+    static constexpr std::size_t kMaxNodes = 1024;
+    static constexpr int kMaxNesting = 64;
+    struct NestingGuard {
+        explicit NestingGuard(int& depth) : depth_(depth) { ++depth_; }
+        ~NestingGuard() { --depth_; }
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+        int& depth_;
+    };
+
     void fail(std::string why) {
         if (error_.empty()) {
             error_ = std::move(why);
@@ -54,6 +65,11 @@ private:
         return false;
     }
     int add(Node node) {
+        // Evaluation recurses along the tree, whose depth is at most its size.
+        if (out_.nodes_.size() >= kMaxNodes) {
+            fail("longer than " + std::to_string(kMaxNodes) + " terms");
+            return -1;
+        }
         out_.nodes_.push_back(node);
         return static_cast<int>(out_.nodes_.size() - 1);
     }
@@ -96,6 +112,11 @@ private:
         return level(&Parser::unary, {{"*", Op::Mul}, {"/", Op::Div}, {"%", Op::Mod}});
     }
     int unary() {
+        if (nesting_ >= kMaxNesting) {
+            fail("nested more than " + std::to_string(kMaxNesting) + " deep");
+            return -1;
+        }
+        const NestingGuard guard(nesting_);
         if (take("-")) {
             return add(Node{Op::Negate, 0, -1, unary(), -1});
         }
@@ -151,6 +172,7 @@ private:
     const Resolver& resolve_;
     Expression& out_;
     std::size_t pos_ = 0;
+    int nesting_ = 0; // unary operators and parentheses being parsed
     std::string error_;
 };
 

@@ -4,7 +4,11 @@
 #include "AcquisitionFixture.h"
 
 #include <atomic>
+#include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -223,6 +227,77 @@ TEST_F(AcquisitionTest, ClosingWakesACallerWaitingWithoutTimeLimit) {
     ASSERT_EQ(closeDevice(driver_, device_), ZK_OK);
     waiter.join();
     EXPECT_TRUE(answer == DEV_NOT_OPEN || answer == DEV_HANDLE_INVALID) << answer;
+}
+
+// Used as the program's acquisition worker uses it: a worker thread and the user-interface
+// thread queue requests at once until the queue is full, the worker waits in 200 ms steps,
+// keeps the newest good request, and the user-interface thread keeps the shown one away from
+// the driver while it reads its pixels. The driver never writes the memory of a request the
+// caller holds, and every read of the shown request answers.
+TEST_F(AcquisitionTest, HeldRequestsKeepTheirImageWhileTheDriverGoesOn) {
+    std::mutex lock; // the worker's lock: guards held and the hand-over
+    int32_t held = -1;
+    std::atomic<bool> run{true};
+    std::atomic<int> faults{0};
+    auto fillQueue = [&] {
+        while (requestImage(driver_, 0, 0) >= 0) {
+        }
+    };
+    ASSERT_EQ(resetRequestQueue(driver_, 0, 0), ZK_OK);
+    std::thread worker([&] {
+        while (run) {
+            fillQueue();
+            int32_t n = -1;
+            if (waitForResult(driver_, 200, 0, &n) != ZK_OK) {
+                continue;
+            }
+            int32_t result = -1;
+            faults += readInt(at(entry(n), "Result"), &result, 0) != ZK_OK;
+            std::lock_guard guard(lock);
+            if (result != 0) {
+                faults += unlockRequest(driver_, n) != ZK_OK;
+            } else {
+                faults += held != -1 && unlockRequest(driver_, held) != ZK_OK;
+                held = n;
+            }
+        }
+    });
+
+    ImageBuffer* buffer = nullptr;
+    ASSERT_EQ(createImageBuffer(&buffer, 1), ZK_OK);
+    int32_t shown = -1;
+    std::vector<std::byte> copy;
+    for (int fetch = 0; fetch < 60; ++fetch) {
+        fillQueue(); // the user-interface thread's snap, at the same time as the worker's
+        {
+            std::lock_guard guard(lock);
+            if (held != -1) {
+                if (shown != -1) {
+                    faults += unlockRequest(driver_, shown) != ZK_OK;
+                }
+                shown = std::exchange(held, -1);
+                ASSERT_EQ(getRequestImageBuffer(driver_, shown, &buffer), ZK_OK);
+                ASSERT_NE(buffer->data, nullptr);
+                const auto* data = static_cast<const std::byte*>(buffer->data);
+                copy.assign(data, data + buffer->channels[0].linePitch * buffer->height);
+                int32_t exposure = 0;
+                double gain = -1;
+                faults += readInt(at(entry(shown), "Info/ExposeTime_us"), &exposure, 0) != ZK_OK;
+                faults += readDouble(at(entry(shown), "Info/Gain_dB"), &gain, 0) != ZK_OK;
+                faults += text(at(entry(shown), "Image/PixelFormat")) != "Mono8";
+            }
+        }
+        // The display reads the shown image while the driver fills the other requests.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (shown != -1) {
+            faults += std::memcmp(buffer->data, copy.data(), copy.size()) != 0;
+        }
+    }
+    run = false;
+    worker.join();
+    EXPECT_GT(statistic("FrameCount"), 10);
+    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
 }
 
 // The user-interface thread reads and writes the tree while the driver thread publishes

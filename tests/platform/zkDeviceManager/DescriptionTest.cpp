@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -32,8 +33,18 @@ TEST_F(DescriptionTest, RefusedDescriptionsNameLineAndProblem) {
         findComponent(ZK_ROOT_LIST, "DescriptionErrors", &errorOption, ZK_SEARCH_BELOW, INT_MAX),
         ZK_OK);
     EXPECT_EQ(text(errorOption), "");
+    auto inDriver = [](const std::string& body) {
+        return "<device serial=\"S\" product=\"P\"><driver>" + body + "</driver></device>";
+    };
+    auto times = [](int n, const std::string& piece) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += piece;
+        }
+        return out;
+    };
     struct Case {
-        const char* xml;
+        std::string xml;
         const char* reason;
     } cases[] = {
         {"<device serial=\"S\" product=\"P\">\n<driver>\n<list name=\"Base\">\n</driver></device>",
@@ -81,10 +92,26 @@ TEST_F(DescriptionTest, RefusedDescriptionsNameLineAndProblem) {
         {"<device serial=\"S\" product=\"P\" requestCount=\"300\"/>", "requestCount"},
         {"<device serial=\"S\" product=\"P\"><entry><int name=\"Serial\"/></entry></device>",
          "'Serial' is a standard entry member"},
+        // Hostile files: nesting that would exhaust the stack, texts that would exhaust memory.
+        {inDriver(times(100000, "<list name=\"L\">") + times(100000, "</list>")),
+         "lists nested more than 64 deep"},
+        {inDriver("<int name=\"X\"/><rule target=\"X\" max=\"" + times(100000, "(") + "1" +
+                  times(100000, ")") + "\"/>"),
+         "nested more than 64 deep"},
+        {inDriver("<int name=\"X\"/><rule target=\"X\" max=\"" + times(100000, "-") + "1\"/>"),
+         "nested more than 64 deep"},
+        {inDriver("<int name=\"X\"/><rule target=\"X\" max=\"1" + times(100000, "+1") + "\"/>"),
+         "longer than 1024 terms"},
+        {inDriver("<string name=\"T\" repeat=\"100000\">" + std::string(1 << 10, 'a') +
+                  "</string>"),
+         "would hold more than"},
+        {inDriver("<string name=\"T\" count=\"65536\" repeat=\"1000\">" +
+                  std::string(1 << 10, 'a') + "</string>"),
+         "would hold more than"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         zkHandle device = 5;
-        EXPECT_EQ(zkTestAddDevice(cases[i].xml, &device), DEV_DESCRIPTION_INVALID)
+        EXPECT_EQ(zkTestAddDevice(cases[i].xml.c_str(), &device), DEV_DESCRIPTION_INVALID)
             << cases[i].reason;
         EXPECT_EQ(device, ZK_INVALID_HANDLE);
         std::vector<std::string> errors = descriptionErrors();

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -117,25 +117,44 @@ SettingsStorage::familyDefaultFile(std::string_view family) const {
 }
 
 zkResult readSettingsFile(const std::filesystem::path& file, std::string& content) {
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (error) {
+    // Checked on the open file, and opened without blocking: a path swapped for a pipe after
+    // a check cannot block the read, nor a file that grows meanwhile flood it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         return DEV_FILE_ACCESS_FAILED;
     }
-    if (!std::filesystem::is_regular_file(status)) {
+    const std::unique_ptr<const int, void (*)(const int*)> closer(
+        &fd, [](const int* f) { ::close(*f); });
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return DEV_FILE_ACCESS_FAILED;
+    }
+    if (!S_ISREG(status.st_mode) ||
+        static_cast<std::uintmax_t>(status.st_size) > kMaxSettingsFileSize) {
         return PH_INVALID_FILE_CONTENT;
     }
-    if (std::filesystem::file_size(file, error) > kMaxSettingsFileSize || error) {
-        return error ? DEV_FILE_ACCESS_FAILED : PH_INVALID_FILE_CONTENT;
+    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == text.size()) {
+            if (text.size() > kMaxSettingsFileSize) {
+                return PH_INVALID_FILE_CONTENT;
+            }
+            text.resize(std::min<std::size_t>(text.size() * 2, kMaxSettingsFileSize + 1));
+        }
+        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return DEV_FILE_ACCESS_FAILED;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return DEV_FILE_ACCESS_FAILED;
-    }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return DEV_FILE_ACCESS_FAILED;
-    }
+    text.resize(filled);
     content = std::move(text);
     return ZK_OK;
 }

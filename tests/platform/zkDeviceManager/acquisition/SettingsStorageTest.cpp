@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -138,6 +140,14 @@ TEST(SettingsStorage, WritesReplaceWholeFilesAndFailuresLeaveThemAlone) {
 
     EXPECT_EQ(readSettingsFile(temporary.path() / "missing.xml", content), DEV_FILE_ACCESS_FAILED);
     EXPECT_EQ(readSettingsFile(blocked, content), PH_INVALID_FILE_CONTENT);
+    // A pipe would block the read, and a huge file would be read into memory whole.
+    const fs::path pipe = temporary.path() / "pipe.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(readSettingsFile(pipe, content), PH_INVALID_FILE_CONTENT);
+    const fs::path huge = temporary.path() / "huge.xml";
+    std::ofstream(huge).put('<');
+    fs::resize_file(huge, std::uintmax_t{1} << 30);
+    EXPECT_EQ(readSettingsFile(huge, content), PH_INVALID_FILE_CONTENT);
     EXPECT_EQ(content, "second") << "a failed read leaves the output alone";
 }
 
