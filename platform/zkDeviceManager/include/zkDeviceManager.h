@@ -271,7 +271,9 @@ ZKDM_API zkResult callMethod(zkHandle method, const char* parameters, const char
  * request's "Result" is 0 for an image, positive when it came back without one (aborted by
  * resetRequestQueue), negative when it failed. getRequestImageBuffer fills a record made by
  * createImageBuffer to point into the request's own memory, valid while the request is
- * locked. Records are released by the operation matching the one that made them. */
+ * locked; a request the driver holds (queued or being filled) answers DEV_REQUEST_BUSY,
+ * because its memory may change under the reader. Records are released by the operation matching
+ * the one that made them. */
 ZKDM_API zkResult requestImage(zkHandle driver, int32_t requestControl, int32_t reserved);
 ZKDM_API zkResult waitForResult(zkHandle driver, int32_t timeout_ms, int32_t reserved,
                                 int32_t* requestNr);

@@ -26,6 +26,12 @@ TEST_F(AcquisitionTest, RequestsCycleThroughQueueDriverAndCaller) {
     EXPECT_EQ(text(at(entry(0), "Result")), "OK");
     EXPECT_EQ(text(at(entry(0), "State")), "InUse");
     EXPECT_EQ(text(at(entry(1), "State")), "Waiting");
+    // Only a request out of the driver's hands shows its image; a queued one may change.
+    ImageBuffer* buffer = nullptr;
+    ASSERT_EQ(createImageBuffer(&buffer, 1), ZK_OK);
+    EXPECT_EQ(getRequestImageBuffer(driver_, 0, &buffer), ZK_OK);
+    EXPECT_EQ(getRequestImageBuffer(driver_, 1, &buffer), DEV_REQUEST_BUSY);
+    EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
     int32_t requestNr = -1;
     EXPECT_EQ(waitForResult(driver_, 0, 0, &requestNr), DEV_WAIT_TIMEOUT);
     EXPECT_EQ(waitForResult(driver_, 0, 0, nullptr), PH_INVALID_INPUT_PARAMETER);

@@ -151,6 +151,9 @@ zkResult RequestQueue::describeImage(int32_t requestNr, ImageBuffer& buffer) con
         return DEV_INVALID_REQUEST_NUMBER;
     }
     Slot& slot = *slots_[static_cast<std::size_t>(requestNr)];
+    if (slot.state == RequestState::Queued || slot.state == RequestState::InDriver) {
+        return DEV_REQUEST_BUSY;
+    }
     if (!slot.layout) {
         buffer.bytesPerPixel = 0;
         buffer.height = 0;

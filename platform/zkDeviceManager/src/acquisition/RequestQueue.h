@@ -71,7 +71,8 @@ public:
     bool withdraw(int32_t requestNr);
 
     // Fills `buffer` with the frame the request last received (no data and zero size before
-    // its first). buffer.channels must have room for three descriptors.
+    // its first). buffer.channels must have room for three descriptors. A request that is
+    // queued or in the driver answers DEV_REQUEST_BUSY: the driver may write its memory.
     zkResult describeImage(int32_t requestNr, ImageBuffer& buffer) const;
 
     // Wakes every waiter; from now on the caller's calls answer DEV_NOT_OPEN and the driver

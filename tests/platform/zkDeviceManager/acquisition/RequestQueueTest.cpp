@@ -199,8 +199,10 @@ TEST(RequestQueue, DescribesTheFrameInTheRequestsOwnMemory) {
 
     const FrameLayout layout = *frameLayoutFor(ZK_PF_RGB888_PLANAR, 8, 4);
     ASSERT_EQ(queue.queueRequest(), 0);
+    EXPECT_EQ(queue.describeImage(0, buffer), DEV_REQUEST_BUSY);
     ASSERT_EQ(queue.beginCapture(Clock::now()), 0);
     std::byte* memory = queue.reserveMemory(0, layout.size);
+    EXPECT_EQ(queue.describeImage(0, buffer), DEV_REQUEST_BUSY);
     queue.finishCapture(0, layout);
     ASSERT_EQ(queue.describeImage(0, buffer), ZK_OK);
     EXPECT_EQ(buffer.data, memory);
