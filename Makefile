@@ -1,5 +1,5 @@
 # Developer shortcuts; a newcomer only needs ./run.sh and ./test.sh.
-.PHONY: run test build bench asan tsan format clean
+.PHONY: run test build bench asan tsan fuzz format clean
 
 run:
 	./run.sh
@@ -20,6 +20,18 @@ asan:
 
 tsan:
 	cmake --preset tsan >/dev/null && cmake --build --preset tsan && ctest --preset tsan
+
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 60). New
+# inputs go to build/fuzz/corpus/<name>; the seeds in fuzz/corpus/<name> stay as they are.
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake --preset fuzz >/dev/null && cmake --build --preset fuzz
+	for name in descriptions settings; do \
+		mkdir -p build/fuzz/corpus/$$name && \
+		build/fuzz/bin/fuzz_$$name build/fuzz/corpus/$$name fuzz/corpus/$$name \
+			-max_total_time=$(FUZZ_SECONDS) -max_len=4096 -rss_limit_mb=2048 \
+			-artifact_prefix=build/fuzz/ || exit 1; \
+	done
 
 format:
 	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i
