@@ -2,7 +2,9 @@
 
 #include "Property.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -183,7 +185,14 @@ bool Expression::parse(std::string_view text, const Resolver& resolve, Expressio
 }
 
 double Expression::evaluate(const ValueOf& valueOf) const {
-    return evaluate(root_, valueOf);
+    // Overflowing terms of a hostile description (1e300 * 1e300, and inf - inf after it) must
+    // not reach the integer conversions of the rule targets.
+    const double result = evaluate(root_, valueOf);
+    if (std::isnan(result)) {
+        return 0;
+    }
+    return std::clamp(result, std::numeric_limits<double>::lowest(),
+                      std::numeric_limits<double>::max());
 }
 
 double Expression::evaluate(int index, const ValueOf& valueOf) const {

@@ -20,7 +20,8 @@ public:
     static bool parse(std::string_view text, const Resolver& resolve, Expression& out,
                       std::string& error);
 
-    // Division and remainder by zero give 0.
+    // Division and remainder by zero give 0, and so does a result that is not a number; an
+    // overflow gives the largest finite number of its sign.
     double evaluate(const ValueOf& valueOf) const;
     const std::vector<Handle>& references() const { return references_; }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace {
@@ -131,6 +132,36 @@ TEST_F(DescriptionTest, EntryMembersCanBeLeftOutAndAdded) {
     EXPECT_EQ(at(device, "Capabilities"), ZK_INVALID_HANDLE);
     EXPECT_EQ(text(at(device, "Location")), "lab 3");
     EXPECT_EQ(text(at(device, "Serial")), "S");
+}
+
+TEST_F(DescriptionTest, RuleResultsThatOverflowStayNumbers) {
+    // A rule's value is set when the device opens; an overflow must give a number the target
+    // holds, never an undefined conversion.
+    struct Case {
+        const char* target;
+        const char* expression;
+        double expected;
+    } cases[] = {
+        {"int", "1e300 * 1e300 - 1e300 * 1e300", 0},
+        {"double", "1e300 * 1e300 - 1e300 * 1e300", 0},
+        {"int", "1e300 * 1e300", 2147483647},
+        {"int", "-1e300 * 1e300", -2147483648.0},
+        {"double", "1e300 * 1e300", std::numeric_limits<double>::max()},
+        {"double", "-1e300 * 1e300", std::numeric_limits<double>::lowest()},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        const std::string xml = "<device serial=\"S" + std::to_string(serial++) +
+                                "\" product=\"P\"><driver><list name=\"Base\"><" + c.target +
+                                " name=\"X\" value=\"1\" flags=\"writable\"/><rule target=\"X\" "
+                                "value=\"" +
+                                c.expression + "\"/></list></driver></device>";
+        zkHandle driver = ZK_INVALID_HANDLE;
+        ASSERT_EQ(openDevice(addDevice(xml.c_str()), &driver), ZK_OK) << xml;
+        double value = 1;
+        EXPECT_EQ(readDouble(at(driver, "Base/X"), &value, 0), ZK_OK);
+        EXPECT_EQ(value, c.expected) << c.target << " " << c.expression;
+    }
 }
 
 TEST(DeviceDirectoryTest, GoodFilesLoadBesideBrokenOnesInSerialOrder) {
