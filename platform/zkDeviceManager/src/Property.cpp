@@ -302,7 +302,7 @@ zkResult PropertyData::write(std::string_view text, std::int32_t index, bool fix
     auto first = static_cast<std::size_t>(index);
     if (!isNumeric()) {
         if (first == texts_.size()) {
-            if (fixedSize) {
+            if (fixedSize || first >= kMaxValueCount) {
                 return PH_NO_MODIFY_SIZE_RIGHTS;
             }
             texts_.emplace_back();

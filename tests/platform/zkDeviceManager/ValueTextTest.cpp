@@ -112,6 +112,25 @@ TEST_F(ValueTextTest, WritesParseEachTypeAndRefuseWithTheRightCode) {
     EXPECT_EQ(writeString(at(base_, "Gain"), nullptr, 0), PH_INVALID_INPUT_PARAMETER);
 }
 
+// A property that may grow stops at the most values a description may give it, for texts as
+// for numbers, so that settings files and callers cannot grow it without bound.
+TEST_F(ValueTextTest, GrowingPropertiesStopAtTheValueLimit) {
+    zkHandle driver = ZK_INVALID_HANDLE;
+    ASSERT_EQ(openDevice(addDevice(R"(<device serial="LIMIT" product="P"><driver><list name="L">
+        <string name="Texts" count="65536" value="x" flags="writable"/>
+        <int name="Numbers" count="65536" value="1" flags="writable"/></list></driver></device>)"),
+                         &driver),
+              ZK_OK);
+    for (const char* path : {"L/Texts", "L/Numbers"}) {
+        const zkHandle h = at(driver, path);
+        EXPECT_EQ(writeString(h, "2", 65535), ZK_OK) << path;
+        EXPECT_EQ(writeString(h, "2", 65536), PH_NO_MODIFY_SIZE_RIGHTS) << path;
+        int32_t count = 0;
+        ASSERT_EQ(getValueCount(h, &count), ZK_OK);
+        EXPECT_EQ(count, 65536) << path;
+    }
+}
+
 TEST_F(ValueTextTest, CallerFormatsAreCheckedBeforeUse) {
     struct Case {
         const char* path;
