@@ -1,4 +1,4 @@
-#include "COptionTree.h"
+#include "optiontree/COptionTree.h"
 
 #include <QApplication>
 #include <QFontDatabase>

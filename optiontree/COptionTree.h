@@ -1,9 +1,9 @@
 #pragma once
 
-#include "COptionTreeInfo.h"
-#include "COptionTreeItem.h"
-#include "COptionTreeList.h"
-#include "OptionTreeDefs.h"
+#include "optiontree/COptionTreeInfo.h"
+#include "optiontree/COptionTreeItem.h"
+#include "optiontree/COptionTreeList.h"
+#include "optiontree/OptionTreeDefs.h"
 
 #include <QPointer>
 #include <QWidget>

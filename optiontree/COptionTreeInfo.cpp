@@ -1,7 +1,7 @@
-#include "COptionTreeInfo.h"
+#include "optiontree/COptionTreeInfo.h"
 
-#include "COptionTree.h"
-#include "OptionTreeColors.h"
+#include "optiontree/COptionTree.h"
+#include "optiontree/OptionTreeColors.h"
 
 #include <QPainter>
 #include <qdrawutil.h>

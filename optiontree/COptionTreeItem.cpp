@@ -1,7 +1,7 @@
-#include "COptionTreeItem.h"
+#include "optiontree/COptionTreeItem.h"
 
-#include "COptionTree.h"
-#include "OptionTreeColors.h"
+#include "optiontree/COptionTree.h"
+#include "optiontree/OptionTreeColors.h"
 
 #include <QGuiApplication>
 #include <QPainter>

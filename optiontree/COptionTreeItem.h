@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OptionTreeDefs.h"
+#include "optiontree/OptionTreeDefs.h"
 
 #include <QColor>
 #include <QPoint>

@@ -1,6 +1,6 @@
-#include "COptionTreeItemComboBox.h"
+#include "optiontree/COptionTreeItemComboBox.h"
 
-#include "COptionTree.h"
+#include "optiontree/COptionTree.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

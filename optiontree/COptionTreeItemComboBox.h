@@ -1,6 +1,6 @@
 #pragma once
 
-#include "COptionTreeItem.h"
+#include "optiontree/COptionTreeItem.h"
 
 #include <QComboBox>
 

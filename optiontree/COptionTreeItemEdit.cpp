@@ -1,6 +1,6 @@
-#include "COptionTreeItemEdit.h"
+#include "optiontree/COptionTreeItemEdit.h"
 
-#include "COptionTree.h"
+#include "optiontree/COptionTree.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

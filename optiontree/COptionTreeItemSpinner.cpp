@@ -1,6 +1,6 @@
-#include "COptionTreeItemSpinner.h"
+#include "optiontree/COptionTreeItemSpinner.h"
 
-#include "COptionTree.h"
+#include "optiontree/COptionTree.h"
 
 #include <QApplication>
 #include <QFocusEvent>

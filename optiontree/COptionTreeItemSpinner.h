@@ -1,6 +1,6 @@
 #pragma once
 
-#include "COptionTreeSpinnerButton.h"
+#include "optiontree/COptionTreeSpinnerButton.h"
 
 // A row edited with a spinner. Every step is reported to the owner at once; Enter confirms
 // typed text; Escape and leaving the spinner restore the text of the last report.

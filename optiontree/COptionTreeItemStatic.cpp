@@ -1,6 +1,6 @@
-#include "COptionTreeItemStatic.h"
+#include "optiontree/COptionTreeItemStatic.h"
 
-#include "COptionTree.h"
+#include "optiontree/COptionTree.h"
 
 COptionTreeItemStatic::COptionTreeItemStatic() {
     SetItemType(PGIT_STATIC);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "COptionTreeItem.h"
+#include "optiontree/COptionTreeItem.h"
 
 // A row whose value is fixed text; it has no editor.
 class COptionTreeItemStatic : public COptionTreeItem {

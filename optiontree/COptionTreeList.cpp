@@ -1,7 +1,7 @@
-#include "COptionTreeList.h"
+#include "optiontree/COptionTreeList.h"
 
-#include "COptionTree.h"
-#include "OptionTreeColors.h"
+#include "optiontree/COptionTree.h"
+#include "optiontree/OptionTreeColors.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

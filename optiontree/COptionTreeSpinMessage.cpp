@@ -1,6 +1,6 @@
-#include "COptionTreeSpinMessage.h"
+#include "optiontree/COptionTreeSpinMessage.h"
 
-#include "OptionTreeDefs.h"
+#include "optiontree/OptionTreeDefs.h"
 
 int COptionTreeSpinMessage::MessageOf(QEvent::Type type) {
     const int message = int(type) - int(QEvent::User);

@@ -1,8 +1,8 @@
-#include "COptionTreeSpinnerButton.h"
+#include "optiontree/COptionTreeSpinnerButton.h"
 
-#include "COptionTree.h"
-#include "COptionTreeSpinMessage.h"
-#include "OptionTreeColors.h"
+#include "optiontree/COptionTree.h"
+#include "optiontree/COptionTreeSpinMessage.h"
+#include "optiontree/OptionTreeColors.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "COptionTreeItem.h"
-#include "COptionTreeSpinnerEdit.h"
+#include "optiontree/COptionTreeItem.h"
+#include "optiontree/COptionTreeSpinnerEdit.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "COptionTreeSpinnerEdit.h"
+#include "optiontree/COptionTreeSpinnerEdit.h"
 
-#include "COptionTreeSpinnerButton.h"
+#include "optiontree/COptionTreeSpinnerButton.h"
 
 #include <QApplication>
 #include <QClipboard>

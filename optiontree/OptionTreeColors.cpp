@@ -1,4 +1,4 @@
-#include "OptionTreeColors.h"
+#include "optiontree/OptionTreeColors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

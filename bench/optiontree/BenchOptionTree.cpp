@@ -2,8 +2,8 @@
 // QTreeWidget doing the same in the same run; the ratios (grid / QTreeWidget, below 1 is
 // faster) are printed at the end.
 
-#include "COptionTree.h"
-#include "COptionTreeItemStatic.h"
+#include "optiontree/COptionTree.h"
+#include "optiontree/COptionTreeItemStatic.h"
 
 #include <QApplication>
 #include <QTreeWidget>

@@ -1,11 +1,11 @@
 #include "DemoGrid.h"
 
-#include "COptionTree.h"
-#include "COptionTreeItemComboBox.h"
-#include "COptionTreeItemEdit.h"
-#include "COptionTreeItemSpinner.h"
-#include "COptionTreeItemStatic.h"
-#include "OptionTreeColors.h"
+#include "optiontree/COptionTree.h"
+#include "optiontree/COptionTreeItemComboBox.h"
+#include "optiontree/COptionTreeItemEdit.h"
+#include "optiontree/COptionTreeItemSpinner.h"
+#include "optiontree/COptionTreeItemStatic.h"
+#include "optiontree/OptionTreeColors.h"
 
 namespace {
 

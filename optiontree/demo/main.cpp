@@ -1,7 +1,7 @@
 // A window with a property grid that shows every kind of row.
 
-#include "COptionTree.h"
 #include "DemoGrid.h"
+#include "optiontree/COptionTree.h"
 
 #include <QApplication>
 

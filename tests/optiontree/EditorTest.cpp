@@ -1,10 +1,10 @@
 // The edit field and the drop-down list: when an edit starts, confirms, cancels and what the
 // owner hears of it; value drawing; removal of a row while its editor reports.
 
-#include "COptionTreeItemComboBox.h"
-#include "COptionTreeItemEdit.h"
-#include "COptionTreeItemSpinner.h"
 #include "GridFixture.h"
+#include "optiontree/COptionTreeItemComboBox.h"
+#include "optiontree/COptionTreeItemEdit.h"
+#include "optiontree/COptionTreeItemSpinner.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "COptionTree.h"
-#include "COptionTreeItemStatic.h"
+#include "optiontree/COptionTree.h"
+#include "optiontree/COptionTreeItemStatic.h"
 
 #include <gtest/gtest.h>
 

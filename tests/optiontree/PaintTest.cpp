@@ -1,9 +1,9 @@
 // How the grid looks: label fitting, backgrounds by option and state, expand boxes and the
 // description panel.
 
-#include "COptionTreeList.h"
 #include "GridFixture.h"
-#include "OptionTreeColors.h"
+#include "optiontree/COptionTreeList.h"
+#include "optiontree/OptionTreeColors.h"
 
 #include <QFontMetrics>
 #include <QImage>

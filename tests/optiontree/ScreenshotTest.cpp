@@ -1,11 +1,11 @@
 // Paints the demo grid into a PNG in the build folder, for a person to look at, and checks the
 // few pixels that show the row geometry is drawn where hit testing finds it.
 
-#include "COptionTree.h"
-#include "COptionTreeItemComboBox.h"
-#include "COptionTreeItemSpinner.h"
 #include "DemoGrid.h"
-#include "OptionTreeColors.h"
+#include "optiontree/COptionTree.h"
+#include "optiontree/COptionTreeItemComboBox.h"
+#include "optiontree/COptionTreeItemSpinner.h"
+#include "optiontree/OptionTreeColors.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

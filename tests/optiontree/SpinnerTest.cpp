@@ -1,8 +1,8 @@
 // The spinner: stepping arithmetic, limits and wrapping, the format, reading the text as a
 // number, the buttons' auto-repeat, typing rules and the field's context menu.
 
-#include "COptionTreeItemSpinner.h"
 #include "GridFixture.h"
+#include "optiontree/COptionTreeItemSpinner.h"
 
 #include <QApplication>
 #include <QClipboard>
