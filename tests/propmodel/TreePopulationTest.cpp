@@ -1,0 +1,140 @@
+// Branches of the grid: views, categories, device switching, refresh and vanishing rows.
+
+#include "PropModelFixture.h"
+
+#include "acquisition/CAcquisitionWorker.h"
+#include "devaccess/Property.h"
+
+namespace {
+
+const QStringList kAllBranches = {"Device",
+                                  "Image Settings [Base]",
+                                  "Camera Descriptions",
+                                  "Digital I/O",
+                                  "Image Memory Manager",
+                                  "Info",
+                                  "Requests",
+                                  "Statistics",
+                                  "System Settings",
+                                  "Device Specific Data"};
+
+} // namespace
+
+TEST_F(PropModelTest, CategoryViewShowsTheDeviceItsCategoriesAndThenOptions) {
+    EXPECT_EQ(Labels(), kAllBranches);
+    grid->Refresh(); // the options branch comes with the first tick
+    EXPECT_EQ(Labels(), QStringList(kAllBranches) << "Options");
+}
+
+TEST_F(PropModelTest, MissingCategoryShiftsTheLaterCounters) {
+    OpenAndSelect(kNoIo);
+    QStringList expected = kAllBranches;
+    expected.removeAll("Digital I/O");
+    EXPECT_EQ(Labels(), expected);
+    const CDeviceEntry* entry = grid->GetEntry(grid->GetCurrentDevice());
+    ASSERT_EQ(entry->categoryNodes.size(), 8u);
+    for (std::size_t i = 0; i < entry->categoryNodes.size(); ++i) {
+        EXPECT_EQ(grid->GetCategories()[i].lastChangedCounter,
+                  entry->categoryNodes[i]->ListChangedCounter())
+            << i;
+    }
+}
+
+TEST_F(PropModelTest, DeviceThatIsNotOpenShowsItsDeviceBranchOnly) {
+    relay->SetCurrentSerial(kNoIo);
+    grid->SelectDevice(kNoIo);
+    EXPECT_EQ(Labels(), QStringList({"Device"}));
+    EXPECT_EQ(grid->GetAcquisitionWorker(), nullptr);
+    EXPECT_NE(Row({"Device", "Serial"}), nullptr);
+}
+
+TEST_F(PropModelTest, SwitchingDevicesRestartsLiveOnlyWhereItRan) {
+    CAcquisitionWorker* first = grid->GetAcquisitionWorker();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->SetLive(true));
+    EXPECT_TRUE(first->IsAttached());
+
+    OpenAndSelect(kNoIo);
+    CAcquisitionWorker* second = grid->GetAcquisitionWorker();
+    EXPECT_FALSE(first->IsLive());
+    EXPECT_FALSE(first->IsAttached());
+    EXPECT_FALSE(second->IsLive());
+    EXPECT_TRUE(second->IsAttached());
+
+    grid->SelectDevice(kFull);
+    EXPECT_TRUE(first->IsLive());
+    EXPECT_TRUE(first->IsAttached());
+    EXPECT_FALSE(second->IsAttached());
+
+    grid->SelectDevice(kNoIo); // the second device was not live when it was left
+    EXPECT_FALSE(second->IsLive());
+    first->SetLive(false);
+}
+
+TEST_F(PropModelTest, SelectingTheShownDeviceAgainKeepsItsRows) {
+    COptionTreeItem* gain = Row({"Image Settings [Base]", "Camera", "Gain"});
+    grid->SelectDevice(kFull);
+    EXPECT_EQ(Row({"Image Settings [Base]", "Camera", "Gain"}), gain);
+}
+
+TEST_F(PropModelTest, ExpandingAListFillsItsRowsOnTheForcedRefresh) {
+    // A collapsed list has rows for its entries (for its expand box) but none below them.
+    COptionTreeItem* entry = Row({"Requests"})->GetFirstChild();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(entry->IsExpanded());
+    COptionTreeItem* info = entry->GetFirstChild();
+    while (info != nullptr && info->GetLabel() != "Info") {
+        info = info->GetNextSibling();
+    }
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetFirstChild(), nullptr);
+
+    Toggle(*entry);
+    EXPECT_TRUE(entry->IsExpanded());
+    EXPECT_EQ(Labels(info).size(), 15);
+    Toggle(*entry);
+    EXPECT_FALSE(entry->IsExpanded());
+}
+
+TEST_F(PropModelTest, VanishedComponentsLoseTheirRows) {
+    COptionTreeItem* requests = Row({"Requests"});
+    ASSERT_NE(requests, nullptr);
+    EXPECT_EQ(Labels(requests).size(), 8);
+    WriteBehind(Row({"System Settings", "RequestCount"}), "2");
+    grid->Refresh();
+    EXPECT_EQ(Labels(requests), QStringList({"Entry 0", "Entry 1"}));
+}
+
+TEST_F(PropModelTest, UnchangedTickRepopulatesNothing) {
+    grid->Refresh();
+    const CDeviceEntry* entry = grid->GetEntry(grid->GetCurrentDevice());
+    std::size_t before = 0;
+    for (const auto& node : entry->categoryNodes) {
+        before += node->RefreshCount();
+    }
+    grid->Refresh();
+    std::size_t after = 0;
+    for (const auto& node : entry->categoryNodes) {
+        after += node->RefreshCount();
+    }
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(PropModelTest, ClosingTheShownDeviceRemovesItsCategories) {
+    grid->CloseDevice(kFull);
+    EXPECT_EQ(grid->GetAcquisitionWorker(), nullptr);
+    EXPECT_EQ(grid->GetStatistics(), nullptr);
+    EXPECT_EQ(Labels(), QStringList({"Device"}));
+}
+
+TEST_F(PropModelTest, FullTreeIsRebuiltOnEveryClose) {
+    MakeGrid(false, true);
+    COptionTreeItem* root = grid->GetRootItem()->GetFirstChild();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetLabel(), "Full Tree");
+    grid->CloseDevice("NO-SUCH-SERIAL");
+    COptionTreeItem* rebuilt = grid->GetRootItem()->GetFirstChild();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->GetLabel(), "Full Tree");
+    EXPECT_EQ(rebuilt->GetNextSibling(), nullptr);
+}
