@@ -3,7 +3,9 @@
 #include "acquisition/CAcquisitionWorker.h"
 
 #include "devaccess/ComponentLocator.h"
+#include "devaccess/Device.h"
 #include "devaccess/DeviceManager.h"
+#include "devaccess/FunctionInterface.h"
 #include "devaccess/Method.h"
 #include "devaccess/Statistics.h"
 
