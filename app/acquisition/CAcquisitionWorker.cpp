@@ -1,5 +1,8 @@
 #include "acquisition/CAcquisitionWorker.h"
 
+#include "devaccess/Device.h"
+#include "devaccess/FunctionInterface.h"
+#include "devaccess/ImageRequestControl.h"
 #include "devaccess/TolvexRevavazException.h"
 
 #include <sys/resource.h>

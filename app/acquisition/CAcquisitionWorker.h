@@ -13,10 +13,8 @@
 #include "acquisition/CResultForwarder.h"
 #include "acquisition/CRunFlag.h"
 
-#include "devaccess/Device.h"
-#include "devaccess/FunctionInterface.h"
+#include "devaccess/DeviceManagerLibrary.h"
 #include "devaccess/ImageBufferHolder.h"
-#include "devaccess/ImageRequestControl.h"
 #include "prompt/PromptService.h"
 
 #include <QString>
@@ -27,11 +25,19 @@
 #include <string>
 #include <thread>
 
+namespace Tolvex::revavaz {
+class Device;
+class FunctionInterface;
+class ImageRequestControl;
+class Request;
+} // namespace Tolvex::revavaz
+
 class CAcquisitionWorker {
 public:
     // Creates the "Base" image request control of the device and starts the thread at once.
-    // functionInterface, receiver and prompts must outlive the worker. The posted message is a
-    // CAcquisitionResultEvent of type `message` carrying `device`.
+    // functionInterface and prompts must outlive the worker. The posted message is a
+    // CAcquisitionResultEvent of type `message` carrying `device`; messages for a receiver that
+    // is gone are dropped.
     CAcquisitionWorker(Tolvex::revavaz::FunctionInterface* functionInterface,
                        Tolvex::revavaz::Device* device, int message, QObject* receiver,
                        PromptService& prompts);

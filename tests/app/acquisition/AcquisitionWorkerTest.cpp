@@ -3,7 +3,9 @@
 #include "acquisition/CAcquisitionWorker.h"
 
 #include "devaccess/ComponentLocator.h"
+#include "devaccess/Device.h"
 #include "devaccess/DeviceManager.h"
+#include "devaccess/FunctionInterface.h"
 #include "devaccess/Method.h"
 #include "devaccess/Statistics.h"
 
@@ -69,9 +71,11 @@ struct Message {
     bool operator==(const Message&) const = default;
 };
 
+// Records every message; `onMessage` runs for each, as the window's handler would.
 class MessageReceiver : public QObject {
 public:
     std::vector<Message> messages;
+    std::function<void()> onMessage;
 
 protected:
     bool event(QEvent* event) override {
@@ -80,6 +84,9 @@ protected:
         }
         const auto* result = dynamic_cast<CAcquisitionResultEvent*>(event);
         messages.push_back({result->device(), result->lParam()});
+        if (onMessage) {
+            onMessage();
+        }
         return true;
     }
 };
@@ -120,6 +127,15 @@ protected:
     // The worker's request object, whose image record FetchImage hands out.
     const Request& WorkersRequest(unsigned int requestNr) const {
         return *m_functionInterface->getRequest(requestNr);
+    }
+    // The frame number of the request whose image record was fetched.
+    int FrameId(const Fetched& fetched) const {
+        for (unsigned int i = 0; i < kRequestCount; ++i) {
+            if (WorkersRequest(i).imageBufferHolder().buffer() == fetched.holder.buffer()) {
+                return m_probe->getRequest(i)->frameID.read();
+            }
+        }
+        return -1;
     }
     int State(unsigned int requestNr) const {
         return static_cast<int>(m_probe->getRequest(requestNr)->state.read());
@@ -210,6 +226,22 @@ TEST_F(AcquisitionWorkerTest, AFetchShowsTheNewestFrameAndGivesTheShownOneBack) 
     ASSERT_EQ(Fetch(newest), 0);
     EXPECT_EQ(newest.holder.buffer(), WorkersRequest(1).imageBufferHolder().buffer());
     EXPECT_EQ(States(), (std::vector<int>{Idle, Locked, Idle, Idle}));
+}
+
+// The window fetches on every message while live, as the main dialog does: every fetch finds
+// a newer frame, and the requests the window let go of keep the driver going.
+TEST_F(AcquisitionWorkerTest, WhileLiveEveryMessageBringsANewerFrame) {
+    std::vector<int> frameIds;
+    receiver.onMessage = [&] {
+        Fetched fetched;
+        frameIds.push_back(Fetch(fetched) == 0 ? FrameId(fetched) : -1);
+    };
+    worker->SetAttached(true);
+    ASSERT_TRUE(worker->SetLive(true));
+    ASSERT_TRUE(Eventually([&] { return frameIds.size() >= 5 * kRequestCount; }));
+    EXPECT_EQ(std::ranges::count(frameIds, -1), 0) << testing::PrintToString(frameIds);
+    EXPECT_EQ(std::ranges::adjacent_find(frameIds, std::greater_equal<>()), frameIds.end())
+        << testing::PrintToString(frameIds);
 }
 
 TEST_F(AcquisitionWorkerTest, ADetachedWorkerGivesEveryRequestBackAndPostsNothing) {
