@@ -87,7 +87,7 @@ public:
     // redrawing is enabled) and re-clamps the divider.
     void RecalcScrollRange();
     // Sum of the heights of all rows under expanded ancestors.
-    int GetTotalExtent() const { return m_root.m_childrenExtent; }
+    int GetTotalExtent() const { return m_root.GetChildrenExtent(); }
     // Expands (1), collapses (0) or toggles (-1) the focused row after asking the owner.
     void ToggleFocusedItem(int state);
     // Expands or collapses item after asking the owner; false when the owner vetoed.
@@ -97,6 +97,8 @@ public:
     void RepaintGrid();
     // Rebuilds the shown rows and their geometry when something changed since the last time.
     void EnsureLayout();
+    // The shown rows or their geometry changed: the next query or paint lays them out anew.
+    void InvalidateLayout() { m_layoutDirty = true; }
     // Counts removals, so an input handler can tell that items it holds may be gone.
     quint64 GetRemovalCount() const { return m_removalCount; }
 
@@ -107,26 +109,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    friend class COptionTreeItem;
-    friend class COptionTreeList;
-
     void LayoutChildren();
     void LayoutRows();
     int LayoutRow(COptionTreeItem& item, const QRect& client, int indent, int y);
-    void MarkLayoutDirty() { m_layoutDirty = true; }
-    void PropagateExtent(COptionTreeItem* parent, int delta);
-    static int Extent(const COptionTreeItem& item);
-    void Unlink(COptionTreeItem& item);
-    void NotifyDeletingSubtree(COptionTreeItem& item);
-    void RemoveSubtree(COptionTreeItem& item, bool redraw);
     bool ForEachBelow(COptionTreeItem& item, const ItemCallback& callback);
     COptionTreeItem* ApplyFocusMove(COptionTreeItem* candidate);
-    QRect LabelRectOf(const COptionTreeItem& item);
 
     quint32 m_options = 0;
     int m_controlId = 0;
     bool m_created = false;
-    COptionTreeItem m_root;
+    COptionTreeItem m_root{*this};
     COptionTreeItem* m_focused = nullptr;
     int m_divider = 200;
     int m_scrollPosition = 0;

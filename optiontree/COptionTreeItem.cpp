@@ -3,10 +3,21 @@
 #include "optiontree/COptionTree.h"
 #include "optiontree/OptionTreeColors.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+}
+
+} // namespace
 
 COptionTreeItem::COptionTreeItem() {
     const QPalette palette = QGuiApplication::palette();
@@ -15,6 +26,10 @@ COptionTreeItem::COptionTreeItem() {
     m_categoryColor = OptionTreeSysColor(palette, SysColor::ButtonFace);
     m_labelTextColor = m_valueTextColor;
     m_labelBackColor = m_valueBackColor;
+}
+
+COptionTreeItem::COptionTreeItem(COptionTree& tree) : COptionTreeItem() {
+    m_tree = &tree;
 }
 
 COptionTreeItem::~COptionTreeItem() = default;
@@ -40,7 +55,7 @@ void COptionTreeItem::OnExpandChanged(bool) {
 
 void COptionTreeItem::SetLabel(const QString& label) {
     m_label = label;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetInfoText(const QString& text) {
@@ -55,13 +70,10 @@ void COptionTreeItem::Expand(bool expand) {
         return;
     }
     if (m_expanded != expand) {
-        const int before = m_height + (m_expanded ? m_childrenExtent : 0);
+        const int before = GetExtent();
         m_expanded = expand;
-        const int after = m_height + (m_expanded ? m_childrenExtent : 0);
-        if (m_parent) {
-            m_tree->PropagateExtent(m_parent, after - before);
-        }
-        m_tree->MarkLayoutDirty();
+        PropagateExtent(GetExtent() - before);
+        m_tree->InvalidateLayout();
     }
     // Every descendant learns about it, expanded or not.
     OnExpandChanged(expand);
@@ -80,12 +92,12 @@ void COptionTreeItem::Select(bool select) {
     } else {
         OnUnselected();
     }
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetReadOnly(bool readOnly) {
     m_readOnly = readOnly;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::Activate() {
@@ -125,55 +137,128 @@ bool COptionTreeItem::IsCategory() const {
 
 void COptionTreeItem::SetVisible(bool visible) {
     m_visible = visible;
-    MarkLayoutDirty();
+    InvalidateLayout();
 }
 
 void COptionTreeItem::SetValueBackColor(const QColor& color) {
     m_valueBackColor = color;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetValueTextColor(const QColor& color) {
     m_valueTextColor = color;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetLabelBackColor(const QColor& color) {
     m_labelBackColor = color;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetHeight(int height) {
-    if (m_tree && m_parent && height != m_height) {
-        m_tree->PropagateExtent(m_parent, height - m_height);
-    }
+    const int before = GetExtent();
     m_height = height;
-    MarkLayoutDirty();
+    PropagateExtent(GetExtent() - before);
+    InvalidateLayout();
 }
 
 QPoint COptionTreeItem::GetLocation() const {
     if (m_tree) {
         m_tree->EnsureLayout();
     }
-    return m_location;
+    return m_place.location;
 }
 
 QRect COptionTreeItem::GetValueRect() const {
     if (m_tree) {
         m_tree->EnsureLayout();
     }
-    return m_valueRect;
+    return m_place.valueRect;
 }
 
 QRect COptionTreeItem::GetExpandRect() const {
     if (m_tree) {
         m_tree->EnsureLayout();
     }
-    return m_expandRect;
+    return m_place.expandRect;
 }
 
 QRect COptionTreeItem::GetLabelRect() const {
-    return m_tree ? m_tree->LabelRectOf(*this) : QRect();
+    if (!m_tree || !m_tree->IsItemShown(this) || IsBlank(m_label)) {
+        return {};
+    }
+    const QFontMetrics metrics(IsCategory() ? COptionTree::GetBoldFont()
+                                            : COptionTree::GetNormalFont());
+    const QRect& textRect = m_place.labelTextRect;
+    const QString fitted = COptionTreeList::FitText(metrics, m_label, textRect.width(), 1);
+    return QRect(textRect.left(), textRect.top(), metrics.horizontalAdvance(fitted),
+                 metrics.height());
+}
+
+int COptionTreeItem::GetExtent() const {
+    return m_height + (m_expanded ? m_childrenExtent : 0);
+}
+
+void COptionTreeItem::PropagateExtent(int delta) {
+    if (!m_tree) {
+        return;
+    }
+    for (COptionTreeItem* p = m_parent; p && delta != 0; p = p->m_parent) {
+        p->m_childrenExtent += delta;
+        // A collapsed row's own extent does not include its children; the root has no row.
+        if (p->m_parent && !p->m_expanded) {
+            break;
+        }
+    }
+}
+
+void COptionTreeItem::AppendChild(COptionTreeItem& child) {
+    child.m_prevSibling = m_lastChild;
+    child.m_nextSibling = nullptr;
+    if (m_lastChild) {
+        m_lastChild->m_nextSibling = &child;
+    } else {
+        m_firstChild = &child;
+    }
+    m_lastChild = &child;
+    child.m_parent = this;
+    child.m_tree = m_tree;
+    child.PropagateExtent(child.GetExtent());
+}
+
+void COptionTreeItem::Unlink() {
+    if (!m_parent) {
+        return;
+    }
+    PropagateExtent(-GetExtent());
+    if (m_prevSibling) {
+        m_prevSibling->m_nextSibling = m_nextSibling;
+    } else {
+        m_parent->m_firstChild = m_nextSibling;
+    }
+    if (m_nextSibling) {
+        m_nextSibling->m_prevSibling = m_prevSibling;
+    } else {
+        m_parent->m_lastChild = m_prevSibling;
+    }
+    m_parent = nullptr;
+    m_prevSibling = nullptr;
+    m_nextSibling = nullptr;
+}
+
+void COptionTreeItem::Discard() {
+    m_tree = nullptr;
+    DestroyEditor();
+    if (m_eventDepth > 0) {
+        m_deletePending = true;
+    } else {
+        delete this;
+    }
+}
+
+void COptionTreeItem::PlaceRow(quint64 layout, const RowPlace& place) {
+    m_layout = layout;
+    m_place = place;
 }
 
 QColor COptionTreeItem::ValueDrawColor() const {
@@ -216,12 +301,16 @@ void COptionTreeItem::PlaceOnValueRect(QWidget& editor) const {
     }
 }
 
-void COptionTreeItem::MarkLayoutDirty() const {
+void COptionTreeItem::Redraw() const {
+    if (m_tree && m_tree->IsCreated()) {
+        m_tree->GetList().Redraw();
+    }
+}
+
+void COptionTreeItem::InvalidateLayout() const {
     if (m_tree) {
-        m_tree->MarkLayoutDirty();
-        if (m_tree->IsCreated()) {
-            m_tree->GetList().Redraw();
-        }
+        m_tree->InvalidateLayout();
+        Redraw();
     }
 }
 

@@ -15,6 +15,8 @@ class QWidget;
 class COptionTreeItem {
 public:
     COptionTreeItem();
+    // The invisible root of tree's hierarchy: the parent of the categories.
+    explicit COptionTreeItem(COptionTree& tree);
     virtual ~COptionTreeItem();
     COptionTreeItem(const COptionTreeItem&) = delete;
     COptionTreeItem& operator=(const COptionTreeItem&) = delete;
@@ -77,6 +79,35 @@ public:
     QRect GetExpandRect() const;
     QRect GetLabelRect() const;
 
+    // Sum of the extents of the children, and the height the row takes with its children: its
+    // own height, plus theirs while it is expanded.
+    int GetChildrenExtent() const { return m_childrenExtent; }
+    int GetExtent() const;
+
+    // Changes of the hierarchy, made by the grid as its owner adds and removes items through
+    // COptionTree::AddItem and RemoveItem.
+    // child, in no tree, joins this item's tree as its last child.
+    void AppendChild(COptionTreeItem& child);
+    // Leaves parent and siblings; the item stays in its tree until Discard.
+    void Unlink();
+    // Leaves the tree, destroys the editor and deletes the item; while an event handler of the
+    // item runs, the deletion waits for its end.
+    void Discard();
+
+    // Where the grid's layout put the row (see GetLocation and the rects above).
+    struct RowPlace {
+        int shownIndex = -1;
+        QPoint location;
+        QRect valueRect;
+        QRect labelTextRect; // where the label text may go
+        QRect expandRect;
+    };
+    // Records the place layout number `layout` of the grid gave the row.
+    void PlaceRow(quint64 layout, const RowPlace& place);
+    // Whether layout number `layout` shows the row, and its index among the shown rows there.
+    bool IsPlacedBy(quint64 layout) const { return m_layout == layout; }
+    int GetShownIndex() const { return m_place.shownIndex; }
+
 protected:
     void SetItemType(int type) { m_type = type; }
 
@@ -107,10 +138,11 @@ protected:
     };
 
 private:
-    friend class COptionTree;
-    friend class COptionTreeList;
-
-    void MarkLayoutDirty() const;
+    // The row's look changed: the list repaints it.
+    void Redraw() const;
+    // The shown rows or their heights changed: the grid lays them out anew.
+    void InvalidateLayout() const;
+    void PropagateExtent(int delta);
     void DeleteDeferred();
 
     COptionTree* m_tree = nullptr;
@@ -123,15 +155,8 @@ private:
     COptionTreeItem* m_firstChild = nullptr;
     COptionTreeItem* m_lastChild = nullptr;
 
-    // Geometry of the last layout; valid while m_layoutGeneration matches the grid's.
-    QRect m_expandRect;
-    QPoint m_location;
-    QRect m_valueRect;
-    QRect m_labelTextRect; // where the label text may go; the label rect is measured from it
-    mutable QRect m_labelRect;
-    mutable quint64 m_labelRectGeneration = 0;
-    quint64 m_layoutGeneration = 0;
-    int m_shownIndex = -1;
+    RowPlace m_place; // valid while m_layout is the grid's current layout number
+    quint64 m_layout = 0;
 
     bool m_committed = false;
     int m_height = 21;

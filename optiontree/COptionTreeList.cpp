@@ -115,7 +115,8 @@ QString COptionTreeList::FitText(const QFontMetrics& metrics, const QString& tex
 void COptionTreeList::paintEvent(QPaintEvent*) {
     m_redrawPending = false;
     // Every paint lays the rows out anew: the rows drawn are the rows hit tests find.
-    m_tree.LayoutRows();
+    m_tree.InvalidateLayout();
+    const std::vector<COptionTreeItem*>& rows = m_tree.GetShownRows();
 
     QPainter painter(viewport());
     const QRect client = ClientRect();
@@ -132,12 +133,11 @@ void COptionTreeList::paintEvent(QPaintEvent*) {
 
     // Every shown row has its geometry; only the rows that reach into the window are drawn.
     painter.setClipRect(client);
-    const std::vector<COptionTreeItem*>& rows = m_tree.m_shownRows;
     const int scroll = m_tree.GetScrollPosition();
     auto row = std::partition_point(rows.begin(), rows.end(), [scroll](const COptionTreeItem* r) {
-        return r->m_location.y() + r->m_height - scroll <= 0;
+        return r->GetLocation().y() + r->GetHeight() - scroll <= 0;
     });
-    for (; row != rows.end() && (*row)->m_location.y() - scroll <= client.height(); ++row) {
+    for (; row != rows.end() && (*row)->GetLocation().y() - scroll <= client.height(); ++row) {
         PaintRow(painter, **row, client);
     }
     painter.setClipping(false);
@@ -157,9 +157,11 @@ void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const Q
     const bool enabled = m_tree.isEnabled();
     const bool category = item.IsCategory();
     const int divider = m_tree.GetDivider();
-    const int indent = item.m_location.x();
-    const int top = item.m_location.y() - m_tree.GetScrollPosition();
-    const int bottom = top + item.m_height;
+    const QPoint location = item.GetLocation();
+    const int height = item.GetHeight();
+    const int indent = location.x();
+    const int top = location.y() - m_tree.GetScrollPosition();
+    const int bottom = top + height;
     const int right = client.left() + client.width();
     const QColor window = OptionTreeSysColor(SysColor::Window);
     const QColor shadow = OptionTreeSysColor(SysColor::ButtonShadow);
@@ -167,28 +169,26 @@ void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const Q
 
     if (category) {
         const bool plain = !(m_tree.GetOptions() & PGO_SHADECATEGORIES) && enabled;
-        painter.fillRect(QRect(client.left() + 16, top, client.width() + 1, item.m_height),
-                         plain ? window : item.m_categoryColor);
+        painter.fillRect(QRect(client.left() + 16, top, client.width() + 1, height),
+                         plain ? window : item.GetCategoryColor());
     } else {
-        painter.fillRect(EdgeRect(divider, top, right - 2, bottom - 1), item.m_valueBackColor);
+        painter.fillRect(EdgeRect(divider, top, right - 2, bottom - 1), item.GetValueBackColor());
     }
 
-    if (item.m_firstChild) {
+    if (item.GetFirstChild()) {
         PaintExpandBox(painter, item, top);
     }
 
     painter.save();
     if (!category) {
         painter.setClipRect(labelArea, Qt::IntersectClip);
-        painter.fillRect(labelArea, item.m_labelBackColor);
+        painter.fillRect(labelArea, item.GetLabelBackColor());
     }
     const QRect textRect = labelArea.adjusted(5, 0, 0, 0);
-    item.m_labelRectGeneration = m_tree.m_layoutGeneration;
-    item.m_labelRect = QRect();
-    if (!IsBlank(item.m_label)) {
+    if (!IsBlank(item.GetLabel())) {
         const QFont& font = category ? COptionTree::GetBoldFont() : COptionTree::GetNormalFont();
-        QColor textColor = item.m_labelTextColor;
-        if (item.m_selected) {
+        QColor textColor = item.GetLabelTextColor();
+        if (item.IsSelected()) {
             painter.fillRect(EdgeRect(16, labelArea.top(), labelArea.left() + labelArea.width() + 5,
                                       labelArea.top() + labelArea.height()),
                              OptionTreeSysColor(SysColor::Highlight));
@@ -198,12 +198,10 @@ void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const Q
             textColor = OptionTreeSysColor(SysColor::GrayText);
         }
         const QFontMetrics metrics(font);
-        const QString fitted = FitText(metrics, item.m_label, textRect.width(), 1);
+        const QString fitted = FitText(metrics, item.GetLabel(), textRect.width(), 1);
         painter.setFont(font);
         painter.setPen(textColor);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fitted);
-        item.m_labelRect = QRect(textRect.left(), textRect.top(), metrics.horizontalAdvance(fitted),
-                                 metrics.height());
     }
     painter.restore();
 
@@ -211,10 +209,11 @@ void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const Q
     if (category) {
         painter.fillRect(EdgeRect(16, top - 1, right + 16, top), shadow);
     } else {
-        painter.fillRect(QRect(divider, top, 1, item.m_height), shadow);
+        painter.fillRect(QRect(divider, top, 1, height), shadow);
+        const QRect valueRect = item.GetValueRect();
         painter.save();
-        painter.setClipRect(item.m_valueRect, Qt::IntersectClip);
-        item.DrawValue(painter, item.m_valueRect);
+        painter.setClipRect(valueRect, Qt::IntersectClip);
+        item.DrawValue(painter, valueRect);
         painter.restore();
     }
 }
@@ -231,7 +230,7 @@ void COptionTreeList::PaintExpandBox(QPainter& painter, const COptionTreeItem& i
     painter.fillRect(QRect(left, boxTop, 1, 9), shadow);
     painter.fillRect(QRect(left + 8, boxTop, 1, 9), shadow);
     painter.fillRect(QRect(left + 2, boxTop + 4, 5, 1), Qt::black);
-    if (!item.m_expanded) {
+    if (!item.IsExpanded()) {
         painter.fillRect(QRect(left + 4, boxTop + 2, 1, 5), Qt::black);
     }
 }
@@ -250,7 +249,7 @@ void COptionTreeList::Redraw() {
 
 void COptionTreeList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    m_tree.MarkLayoutDirty();
+    m_tree.InvalidateLayout();
     m_tree.RecalcScrollRange();
     m_tree.NotifyLayoutChanged();
     Redraw();
