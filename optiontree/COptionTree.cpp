@@ -122,7 +122,7 @@ COptionTreeItem* COptionTree::AddItem(COptionTreeItem* item, COptionTreeItem* pa
     ++m_insertionCounter;
     item->SetItemData(m_insertionCounter);
     parent->AppendChild(*item);
-    InvalidateLayout();
+    m_rows.Inserted(*item);
 
     SendNotify(PGN_INSERTED, item);
     if (m_created && m_redrawEnabled) {
@@ -138,8 +138,6 @@ void COptionTree::RemoveItem(COptionTreeItem* item, bool redraw) {
     if (item && item->GetTree() != this) {
         return;
     }
-    m_shownRows.clear();
-    InvalidateLayout();
     ++m_removalCount;
     SendNotify(PGN_DELETING, item);
     if (!item) {
@@ -154,6 +152,7 @@ void COptionTree::RemoveItem(COptionTreeItem* item, bool redraw) {
         return;
     }
     item->Unlink();
+    m_rows.Invalidate();
     if (item == m_focused) {
         SetFocusedItem(nullptr);
     }
@@ -182,75 +181,47 @@ void COptionTree::SetFocusedItem(COptionTreeItem* item) {
 }
 
 void COptionTree::EnsureLayout() {
-    if (m_layoutDirty) {
-        LayoutRows();
+    if (!m_rows.IsValid()) {
+        m_rows.Rebuild(m_root);
     }
 }
 
-const std::vector<COptionTreeItem*>& COptionTree::GetShownRows() {
+const COptionTreeRows& COptionTree::GetLayout() {
     EnsureLayout();
-    return m_shownRows;
+    return m_rows;
+}
+
+const COptionTreeRows::Row* COptionTree::FindRow(const COptionTreeItem& item) {
+    if (item.GetTree() != this) {
+        return nullptr;
+    }
+    EnsureLayout();
+    return m_rows.Find(item);
 }
 
 bool COptionTree::IsItemShown(const COptionTreeItem* item) {
-    if (!item || item->GetTree() != this) {
-        return false;
-    }
-    EnsureLayout();
-    return item->IsPlacedBy(m_layoutGeneration);
+    return item && FindRow(*item);
 }
 
-void COptionTree::LayoutRows() {
-    m_layoutDirty = false;
-    ++m_layoutGeneration;
-    m_shownRows.clear();
+COptionTree::RowRects COptionTree::GetRowRects(const COptionTreeRows::Row& row) const {
+    const int top = row.top - m_scrollPosition;
+    const int bottom = top + row.item->GetHeight();
     const QRect client = m_list.ClientRect();
-    int y = 0;
-    for (COptionTreeItem* item = m_root.GetFirstChild(); item; item = item->GetNextSibling()) {
-        y += LayoutRow(*item, client, 0, y);
-    }
-}
-
-int COptionTree::LayoutRow(COptionTreeItem& item, const QRect& client, int indent, int y) {
-    if (!item.GetTree() || !item.IsVisible()) {
-        return 0;
-    }
-    const bool category = item.IsCategory();
-    const int height = item.GetHeight();
-    const int top = y - m_scrollPosition;
-    const int bottom = top + height;
     const int right = client.left() + client.width();
-    COptionTreeItem::RowPlace place;
-    place.shownIndex = int(m_shownRows.size());
-    place.location = QPoint(indent, y);
-    place.valueRect = EdgeRect(m_divider + 5, top, right, bottom - 1);
-    place.labelTextRect = EdgeRect(indent + 16 + 5, top, category ? right : m_divider, bottom);
-    place.expandRect = item.GetFirstChild() ? EdgeRect(4, y + 5, 12, y + 13) : QRect();
-    item.PlaceRow(m_layoutGeneration, place);
-    m_shownRows.push_back(&item);
-
-    int extent = height;
-    if (item.GetFirstChild() && item.IsExpanded()) {
-        const int childIndent = category ? indent : indent + 16;
-        for (COptionTreeItem* child = item.GetFirstChild(); child;
-             child = child->GetNextSibling()) {
-            extent += LayoutRow(*child, client, childIndent, y + extent);
-        }
-    }
-    return extent;
+    RowRects rects;
+    rects.row = EdgeRect(0, top, right, bottom);
+    rects.labelArea =
+        EdgeRect(row.indent + 16, top, row.item->IsCategory() ? right : m_divider, bottom);
+    rects.labelText = rects.labelArea.adjusted(5, 0, 0, 0);
+    rects.value = EdgeRect(m_divider + 5, top, right, bottom - 1);
+    return rects;
 }
 
 COptionTreeItem* COptionTree::ItemFromPoint(QPoint listPoint) {
-    EnsureLayout();
+    const auto& rows = GetLayout().GetRows();
     const int y = listPoint.y() + m_scrollPosition;
-    // Rows are in content order and do not overlap, so their bottoms ascend.
-    const auto it = std::partition_point(
-        m_shownRows.begin(), m_shownRows.end(),
-        [y](const COptionTreeItem* row) { return row->GetLocation().y() + row->GetHeight() <= y; });
-    if (it != m_shownRows.end() && (*it)->GetLocation().y() <= y) {
-        return *it;
-    }
-    return nullptr;
+    const std::size_t index = m_rows.FirstEndingBelow(y);
+    return index < rows.size() && rows[index].top <= y ? rows[index].item : nullptr;
 }
 
 int COptionTree::HitTestPoint(QPoint listPoint) {
@@ -277,7 +248,6 @@ void COptionTree::SetDivider(int x) {
         x = std::min(x, width() + 16);
     }
     m_divider = x;
-    InvalidateLayout();
     RepaintGrid();
 }
 
@@ -301,7 +271,6 @@ void COptionTree::RecalcScrollRange() {
     // and the scroll bar in step.
     m_scrollPosition = std::clamp(m_scrollPosition, 0, std::max(0, total - page));
     m_list.ScheduleScrollBarUpdate();
-    InvalidateLayout();
     SetDivider(m_divider);
 }
 
@@ -333,7 +302,6 @@ void COptionTree::Scroll(ScrollRequest request, int thumbPosition) {
     position = std::max(std::min(position, total - page), 0);
     m_scrollPosition = position;
     m_list.UpdateScrollBar();
-    InvalidateLayout();
     m_list.Redraw();
 }
 
@@ -389,9 +357,9 @@ COptionTreeItem* COptionTree::ApplyFocusMove(COptionTreeItem* candidate) {
 }
 
 COptionTreeItem* COptionTree::MoveFocusFirst() {
-    const auto& rows = GetShownRows();
+    const auto& rows = GetLayout().GetRows();
     if (!rows.empty()) {
-        return ApplyFocusMove(rows.front());
+        return ApplyFocusMove(rows.front().item);
     }
     // Nothing shown: nothing stays focused either.
     if (m_focused) {
@@ -403,28 +371,29 @@ COptionTreeItem* COptionTree::MoveFocusFirst() {
 }
 
 COptionTreeItem* COptionTree::MoveFocusLast() {
-    const auto& rows = GetShownRows();
-    return ApplyFocusMove(rows.empty() ? nullptr : rows.back());
+    const auto& rows = GetLayout().GetRows();
+    return ApplyFocusMove(rows.empty() ? nullptr : rows.back().item);
 }
 
 COptionTreeItem* COptionTree::MoveFocusNext() {
-    const auto& rows = GetShownRows();
+    const auto& rows = GetLayout().GetRows();
     COptionTreeItem* candidate = nullptr;
     if (!m_focused) {
-        candidate = rows.empty() ? nullptr : rows.front();
-    } else if (IsItemShown(m_focused) && size_t(m_focused->GetShownIndex()) + 1 < rows.size()) {
-        candidate = rows[size_t(m_focused->GetShownIndex()) + 1];
+        candidate = rows.empty() ? nullptr : rows.front().item;
+    } else if (const COptionTreeRows::Row* row = FindRow(*m_focused);
+               row && row + 1 != rows.data() + rows.size()) {
+        candidate = row[1].item;
     }
     return ApplyFocusMove(candidate);
 }
 
 COptionTreeItem* COptionTree::MoveFocusPrevious() {
-    const auto& rows = GetShownRows();
+    const auto& rows = GetLayout().GetRows();
     COptionTreeItem* candidate = nullptr;
     if (!m_focused) {
-        candidate = rows.empty() ? nullptr : rows.back();
-    } else if (IsItemShown(m_focused) && m_focused->GetShownIndex() > 0) {
-        candidate = rows[size_t(m_focused->GetShownIndex()) - 1];
+        candidate = rows.empty() ? nullptr : rows.back().item;
+    } else if (const COptionTreeRows::Row* row = FindRow(*m_focused); row && row != rows.data()) {
+        candidate = row[-1].item;
     }
     return ApplyFocusMove(candidate);
 }
@@ -584,7 +553,6 @@ void COptionTree::changeEvent(QEvent* event) {
     case QEvent::PaletteChange:
     case QEvent::ApplicationFontChange:
         ReloadFonts();
-        InvalidateLayout();
         RepaintGrid();
         break;
     case QEvent::EnabledChange:

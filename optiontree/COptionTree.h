@@ -3,6 +3,7 @@
 #include "optiontree/COptionTreeInfo.h"
 #include "optiontree/COptionTreeItem.h"
 #include "optiontree/COptionTreeList.h"
+#include "optiontree/COptionTreeRows.h"
 #include "optiontree/OptionTreeDefs.h"
 
 #include <QPointer>
@@ -67,8 +68,23 @@ public:
 
     int SendNotify(int code, COptionTreeItem* item);
     bool IsItemShown(const COptionTreeItem* item);
-    // The rows a paint draws now, in display order.
-    const std::vector<COptionTreeItem*>& GetShownRows();
+    // The rows shown, in display order, with their tops in content coordinates.
+    const COptionTreeRows& GetLayout();
+    // The shown row of item; none when it is not shown.
+    const COptionTreeRows::Row* FindRow(const COptionTreeItem& item);
+    // Where a shown row lies in the list window at the current scroll position and divider.
+    struct RowRects {
+        QRect row;       // the whole row, from the left edge to the right edge of the list
+        QRect labelArea; // from the row's indent to the divider (a category's to the right edge)
+        QRect labelText; // the label area less the text margin
+        QRect value;     // right of the divider, without the row's bottom line
+    };
+    RowRects GetRowRects(const COptionTreeRows::Row& row) const;
+    // Items report changes of their rows; the rows are laid out anew when the change moves or
+    // shows other rows.
+    void RowExpansionChanged(const COptionTreeItem& item) { m_rows.ExpansionChanged(item); }
+    void RowVisibilityChanged(const COptionTreeItem& item) { m_rows.VisibilityChanged(item); }
+    void RowHeightChanged(const COptionTreeItem& item) { m_rows.HeightChanged(item); }
 
     void SetRedrawEnabled(bool enabled) { m_redrawEnabled = enabled; }
     bool IsRedrawEnabled() const { return m_redrawEnabled; }
@@ -95,10 +111,6 @@ public:
     // Unfocuses a focused row that is no longer shown, and tells the owner.
     void DropHiddenFocus();
     void RepaintGrid();
-    // Rebuilds the shown rows and their geometry when something changed since the last time.
-    void EnsureLayout();
-    // The shown rows or their geometry changed: the next query or paint lays them out anew.
-    void InvalidateLayout() { m_layoutDirty = true; }
     // Counts removals, so an input handler can tell that items it holds may be gone.
     quint64 GetRemovalCount() const { return m_removalCount; }
 
@@ -110,8 +122,8 @@ protected:
 
 private:
     void LayoutChildren();
-    void LayoutRows();
-    int LayoutRow(COptionTreeItem& item, const QRect& client, int indent, int y);
+    // Lays the rows out anew when they changed since the last time.
+    void EnsureLayout();
     bool ForEachBelow(COptionTreeItem& item, const ItemCallback& callback);
     COptionTreeItem* ApplyFocusMove(COptionTreeItem* candidate);
 
@@ -129,9 +141,7 @@ private:
     bool m_redrawEnabled = true;
     quint64 m_removalCount = 0;
 
-    std::vector<COptionTreeItem*> m_shownRows;
-    bool m_layoutDirty = true;
-    quint64 m_layoutGeneration = 0;
+    COptionTreeRows m_rows;
 
     COptionTreeInfo m_info;
     COptionTreeList m_list;

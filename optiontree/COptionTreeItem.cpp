@@ -73,7 +73,7 @@ void COptionTreeItem::Expand(bool expand) {
         const int before = GetExtent();
         m_expanded = expand;
         PropagateExtent(GetExtent() - before);
-        m_tree->InvalidateLayout();
+        m_tree->RowExpansionChanged(*this);
     }
     // Every descendant learns about it, expanded or not.
     OnExpandChanged(expand);
@@ -103,9 +103,6 @@ void COptionTreeItem::SetReadOnly(bool readOnly) {
 void COptionTreeItem::Activate() {
     m_activated = true;
     m_committed = false;
-    if (m_tree) {
-        m_tree->EnsureLayout();
-    }
     OnActivate();
 }
 
@@ -136,8 +133,14 @@ bool COptionTreeItem::IsCategory() const {
 }
 
 void COptionTreeItem::SetVisible(bool visible) {
+    if (visible == m_visible) {
+        return;
+    }
     m_visible = visible;
-    InvalidateLayout();
+    if (m_tree) {
+        m_tree->RowVisibilityChanged(*this);
+    }
+    Redraw();
 }
 
 void COptionTreeItem::SetValueBackColor(const QColor& color) {
@@ -159,37 +162,35 @@ void COptionTreeItem::SetHeight(int height) {
     const int before = GetExtent();
     m_height = height;
     PropagateExtent(GetExtent() - before);
-    InvalidateLayout();
+    if (m_tree) {
+        m_tree->RowHeightChanged(*this);
+    }
+    Redraw();
 }
 
 QPoint COptionTreeItem::GetLocation() const {
-    if (m_tree) {
-        m_tree->EnsureLayout();
-    }
-    return m_place.location;
+    const COptionTreeRows::Row* row = m_tree ? m_tree->FindRow(*this) : nullptr;
+    return row ? QPoint(row->indent, row->top) : QPoint();
 }
 
 QRect COptionTreeItem::GetValueRect() const {
-    if (m_tree) {
-        m_tree->EnsureLayout();
-    }
-    return m_place.valueRect;
+    const COptionTreeRows::Row* row = m_tree ? m_tree->FindRow(*this) : nullptr;
+    return row ? m_tree->GetRowRects(*row).value : QRect();
 }
 
 QRect COptionTreeItem::GetExpandRect() const {
-    if (m_tree) {
-        m_tree->EnsureLayout();
-    }
-    return m_place.expandRect;
+    const COptionTreeRows::Row* row = m_tree ? m_tree->FindRow(*this) : nullptr;
+    return row && m_firstChild ? QRect(4, row->top + 5, 8, 8) : QRect();
 }
 
 QRect COptionTreeItem::GetLabelRect() const {
-    if (!m_tree || !m_tree->IsItemShown(this) || IsBlank(m_label)) {
+    const COptionTreeRows::Row* row = m_tree ? m_tree->FindRow(*this) : nullptr;
+    if (!row || IsBlank(m_label)) {
         return {};
     }
     const QFontMetrics metrics(IsCategory() ? COptionTree::GetBoldFont()
                                             : COptionTree::GetNormalFont());
-    const QRect& textRect = m_place.labelTextRect;
+    const QRect textRect = m_tree->GetRowRects(*row).labelText;
     const QString fitted = COptionTreeList::FitText(metrics, m_label, textRect.width(), 1);
     return QRect(textRect.left(), textRect.top(), metrics.horizontalAdvance(fitted),
                  metrics.height());
@@ -256,11 +257,10 @@ void COptionTreeItem::Discard() {
     }
 }
 
-void COptionTreeItem::PlaceRow(quint64 layout, const RowPlace& place) {
+void COptionTreeItem::SetShownIndex(quint64 layout, int index) {
     m_layout = layout;
-    m_place = place;
+    m_shownIndex = index;
 }
-
 QColor COptionTreeItem::ValueDrawColor() const {
     const bool enabled = m_tree && m_tree->isEnabled();
     return (m_readOnly || !enabled) ? OptionTreeSysColor(SysColor::GrayText) : m_valueTextColor;
@@ -299,18 +299,14 @@ void COptionTreeItem::PlaceOnValueRect(QWidget& editor) const {
     if (editor.geometry() != target) {
         editor.setGeometry(target);
     }
+    if (m_tree && editor.isVisible() && &editor == dynamic_cast<const QWidget*>(this)) {
+        m_tree->GetList().KeepEditorPlaced(editor);
+    }
 }
 
 void COptionTreeItem::Redraw() const {
     if (m_tree && m_tree->IsCreated()) {
         m_tree->GetList().Redraw();
-    }
-}
-
-void COptionTreeItem::InvalidateLayout() const {
-    if (m_tree) {
-        m_tree->InvalidateLayout();
-        Redraw();
     }
 }
 

@@ -72,8 +72,9 @@ public:
 
     int GetHeight() const { return m_height; }
     void SetHeight(int height);
-    // Row geometry of the current layout: indent and content y; the value area and the label
-    // text in list-window coordinates; the expand box in content coordinates.
+    // Row geometry of the current layout, scroll position and divider: indent and content y;
+    // the value area and the label text in list-window coordinates; the expand box in content
+    // coordinates. Empty (and a location of 0, 0) while the row is not shown.
     QPoint GetLocation() const;
     QRect GetValueRect() const;
     QRect GetExpandRect() const;
@@ -94,19 +95,10 @@ public:
     // item runs, the deletion waits for its end.
     void Discard();
 
-    // Where the grid's layout put the row (see GetLocation and the rects above).
-    struct RowPlace {
-        int shownIndex = -1;
-        QPoint location;
-        QRect valueRect;
-        QRect labelTextRect; // where the label text may go
-        QRect expandRect;
-    };
-    // Records the place layout number `layout` of the grid gave the row.
-    void PlaceRow(quint64 layout, const RowPlace& place);
-    // Whether layout number `layout` shows the row, and its index among the shown rows there.
-    bool IsPlacedBy(quint64 layout) const { return m_layout == layout; }
-    int GetShownIndex() const { return m_place.shownIndex; }
+    // The row's index among the rows that layout number `layout` of the grid shows; -1 when that
+    // layout does not show it. Set by the grid's layout (COptionTreeRows).
+    void SetShownIndex(quint64 layout, int index);
+    int GetShownIndex(quint64 layout) const { return layout == m_layout ? m_shownIndex : -1; }
 
 protected:
     void SetItemType(int type) { m_type = type; }
@@ -140,8 +132,6 @@ protected:
 private:
     // The row's look changed: the list repaints it.
     void Redraw() const;
-    // The shown rows or their heights changed: the grid lays them out anew.
-    void InvalidateLayout() const;
     void PropagateExtent(int delta);
     void DeleteDeferred();
 
@@ -155,8 +145,8 @@ private:
     COptionTreeItem* m_firstChild = nullptr;
     COptionTreeItem* m_lastChild = nullptr;
 
-    RowPlace m_place; // valid while m_layout is the grid's current layout number
     quint64 m_layout = 0;
+    int m_shownIndex = -1;
 
     bool m_committed = false;
     int m_height = 21;

@@ -114,9 +114,8 @@ QString COptionTreeList::FitText(const QFontMetrics& metrics, const QString& tex
 
 void COptionTreeList::paintEvent(QPaintEvent*) {
     m_redrawPending = false;
-    // Every paint lays the rows out anew: the rows drawn are the rows hit tests find.
-    m_tree.InvalidateLayout();
-    const std::vector<COptionTreeItem*>& rows = m_tree.GetShownRows();
+    const COptionTreeRows& layout = m_tree.GetLayout();
+    const std::vector<COptionTreeRows::Row>& rows = layout.GetRows();
 
     QPainter painter(viewport());
     const QRect client = ClientRect();
@@ -131,16 +130,15 @@ void COptionTreeList::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, 0, 16, client.height()),
                      (!(options & PGO_SHADEMARGIN) && enabled) ? window : buttonFace);
 
-    // Every shown row has its geometry; only the rows that reach into the window are drawn.
+    // Only the rows that reach into the window are drawn, found from the scroll position.
     painter.setClipRect(client);
     const int scroll = m_tree.GetScrollPosition();
-    auto row = std::partition_point(rows.begin(), rows.end(), [scroll](const COptionTreeItem* r) {
-        return r->GetLocation().y() + r->GetHeight() - scroll <= 0;
-    });
-    for (; row != rows.end() && (*row)->GetLocation().y() - scroll <= client.height(); ++row) {
-        PaintRow(painter, **row, client);
+    for (std::size_t i = layout.FirstEndingBelow(scroll);
+         i < rows.size() && rows[i].top - scroll <= client.height(); ++i) {
+        PaintRow(painter, rows[i], client);
     }
     painter.setClipping(false);
+    PlaceEditors();
 
     painter.fillRect(QRect(16, 0, 1, client.height()), shadow);
     qDrawShadePanel(&painter, client, palette(), true, 1);
@@ -153,19 +151,20 @@ void COptionTreeList::paintEvent(QPaintEvent*) {
     }
 }
 
-void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const QRect& client) {
+void COptionTreeList::PaintRow(QPainter& painter, const COptionTreeRows::Row& row,
+                               const QRect& client) {
+    COptionTreeItem& item = *row.item;
+    const COptionTree::RowRects rects = m_tree.GetRowRects(row);
     const bool enabled = m_tree.isEnabled();
     const bool category = item.IsCategory();
     const int divider = m_tree.GetDivider();
-    const QPoint location = item.GetLocation();
     const int height = item.GetHeight();
-    const int indent = location.x();
-    const int top = location.y() - m_tree.GetScrollPosition();
+    const int top = rects.row.top();
     const int bottom = top + height;
     const int right = client.left() + client.width();
     const QColor window = OptionTreeSysColor(SysColor::Window);
     const QColor shadow = OptionTreeSysColor(SysColor::ButtonShadow);
-    const QRect labelArea = EdgeRect(indent + 16, top, category ? right : divider, bottom);
+    const QRect& labelArea = rects.labelArea;
 
     if (category) {
         const bool plain = !(m_tree.GetOptions() & PGO_SHADECATEGORIES) && enabled;
@@ -184,7 +183,7 @@ void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const Q
         painter.setClipRect(labelArea, Qt::IntersectClip);
         painter.fillRect(labelArea, item.GetLabelBackColor());
     }
-    const QRect textRect = labelArea.adjusted(5, 0, 0, 0);
+    const QRect& textRect = rects.labelText;
     if (!IsBlank(item.GetLabel())) {
         const QFont& font = category ? COptionTree::GetBoldFont() : COptionTree::GetNormalFont();
         QColor textColor = item.GetLabelTextColor();
@@ -210,10 +209,9 @@ void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const Q
         painter.fillRect(EdgeRect(16, top - 1, right + 16, top), shadow);
     } else {
         painter.fillRect(QRect(divider, top, 1, height), shadow);
-        const QRect valueRect = item.GetValueRect();
         painter.save();
-        painter.setClipRect(valueRect, Qt::IntersectClip);
-        item.DrawValue(painter, valueRect);
+        painter.setClipRect(rects.value, Qt::IntersectClip);
+        item.DrawValue(painter, rects.value);
         painter.restore();
     }
 }
@@ -235,6 +233,27 @@ void COptionTreeList::PaintExpandBox(QPainter& painter, const COptionTreeItem& i
     }
 }
 
+void COptionTreeList::KeepEditorPlaced(QWidget& editor) {
+    if (std::find(m_placedEditors.begin(), m_placedEditors.end(), &editor) ==
+        m_placedEditors.end()) {
+        m_placedEditors.emplace_back(&editor);
+    }
+}
+
+void COptionTreeList::PlaceEditors() {
+    std::erase_if(m_placedEditors, [this](const QPointer<QWidget>& editor) {
+        const auto* item = dynamic_cast<const COptionTreeItem*>(editor.data());
+        if (!item || item->GetTree() != &m_tree || editor->isHidden()) {
+            return true;
+        }
+        const QRect target = item->GetValueRect();
+        if (editor->geometry() != target) {
+            editor->setGeometry(target);
+        }
+        return false;
+    });
+}
+
 bool COptionTreeList::AcceptsInput() const {
     return m_tree.isEnabled();
 }
@@ -249,7 +268,6 @@ void COptionTreeList::Redraw() {
 
 void COptionTreeList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    m_tree.InvalidateLayout();
     m_tree.RecalcScrollRange();
     m_tree.NotifyLayoutChanged();
     Redraw();
@@ -360,9 +378,9 @@ void COptionTreeList::mouseReleaseEvent(QMouseEvent* event) {
 
 void COptionTreeList::AutoSizeDivider() {
     int widest = 0;
-    for (COptionTreeItem* row : m_tree.GetShownRows()) {
-        if (!row->IsCategory()) {
-            const QRect label = row->GetLabelRect();
+    for (const COptionTreeRows::Row& row : m_tree.GetLayout().GetRows()) {
+        if (!row.item->IsCategory()) {
+            const QRect label = row.item->GetLabelRect();
             if (!label.isEmpty()) {
                 widest = std::max(widest, label.left() + label.width());
             }
