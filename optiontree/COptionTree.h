@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <vector>
 
 class QFont;
 
