@@ -42,14 +42,9 @@ bool IsKnownNotification(int code) {
     }
 }
 
-bool IsBlank(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
-}
-
 } // namespace
 
 COptionTree::COptionTree() : m_info(*this), m_list(*this) {
-    m_root.m_tree = this;
     if (g_instanceCount++ == 0) {
         ReloadFonts();
     }
@@ -115,30 +110,19 @@ void COptionTree::LayoutChildren() {
 }
 
 COptionTreeItem* COptionTree::AddItem(COptionTreeItem* item, COptionTreeItem* parent, bool redraw) {
-    if (!item || item->m_tree) {
+    if (!item || item->GetTree()) {
         return nullptr;
     }
     if (!parent) {
         parent = &m_root;
-    } else if (parent->m_tree != this) {
+    } else if (parent->GetTree() != this) {
         return nullptr;
     }
 
-    item->m_prevSibling = parent->m_lastChild;
-    item->m_nextSibling = nullptr;
-    if (parent->m_lastChild) {
-        parent->m_lastChild->m_nextSibling = item;
-    } else {
-        parent->m_firstChild = item;
-    }
-    parent->m_lastChild = item;
-
     ++m_insertionCounter;
-    item->m_itemData = m_insertionCounter;
-    item->m_parent = parent;
-    item->m_tree = this;
-    PropagateExtent(parent, Extent(*item));
-    MarkLayoutDirty();
+    item->SetItemData(m_insertionCounter);
+    parent->AppendChild(*item);
+    m_rows.Inserted(*item);
 
     SendNotify(PGN_INSERTED, item);
     if (m_created && m_redrawEnabled) {
@@ -151,11 +135,9 @@ COptionTreeItem* COptionTree::AddItem(COptionTreeItem* item, COptionTreeItem* pa
 }
 
 void COptionTree::RemoveItem(COptionTreeItem* item, bool redraw) {
-    if (item && item->m_tree != this) {
+    if (item && item->GetTree() != this) {
         return;
     }
-    m_shownRows.clear();
-    MarkLayoutDirty();
     ++m_removalCount;
     SendNotify(PGN_DELETING, item);
     if (!item) {
@@ -163,13 +145,14 @@ void COptionTree::RemoveItem(COptionTreeItem* item, bool redraw) {
     }
     // Children go first to last; the chain is read anew each time because the owner may
     // change it while answering PGN_DELETING.
-    while (COptionTreeItem* child = item->m_firstChild) {
+    while (COptionTreeItem* child = item->GetFirstChild()) {
         RemoveItem(child, redraw);
     }
     if (item == &m_root) {
         return;
     }
-    Unlink(*item);
+    item->Unlink();
+    m_rows.Invalidate();
     if (item == m_focused) {
         SetFocusedItem(nullptr);
     }
@@ -180,52 +163,11 @@ void COptionTree::RemoveItem(COptionTreeItem* item, bool redraw) {
             m_list.setFocus(Qt::OtherFocusReason);
         }
     }
-    item->m_tree = nullptr;
-    item->DestroyEditor();
-    if (item->m_eventDepth > 0) {
-        item->m_deletePending = true;
-    } else {
-        delete item;
-    }
+    item->Discard();
     if (m_created && m_redrawEnabled) {
         RecalcScrollRange();
         if (redraw) {
             RepaintGrid();
-        }
-    }
-}
-
-void COptionTree::Unlink(COptionTreeItem& item) {
-    COptionTreeItem* parent = item.m_parent;
-    if (!parent) {
-        return;
-    }
-    PropagateExtent(parent, -Extent(item));
-    if (item.m_prevSibling) {
-        item.m_prevSibling->m_nextSibling = item.m_nextSibling;
-    } else {
-        parent->m_firstChild = item.m_nextSibling;
-    }
-    if (item.m_nextSibling) {
-        item.m_nextSibling->m_prevSibling = item.m_prevSibling;
-    } else {
-        parent->m_lastChild = item.m_prevSibling;
-    }
-    item.m_parent = nullptr;
-    item.m_prevSibling = nullptr;
-    item.m_nextSibling = nullptr;
-}
-
-int COptionTree::Extent(const COptionTreeItem& item) {
-    return item.m_height + (item.m_expanded ? item.m_childrenExtent : 0);
-}
-
-void COptionTree::PropagateExtent(COptionTreeItem* parent, int delta) {
-    for (COptionTreeItem* p = parent; p && delta != 0; p = p->m_parent) {
-        p->m_childrenExtent += delta;
-        // A collapsed row's own extent does not include its children.
-        if (p != &m_root && !p->m_expanded) {
-            break;
         }
     }
 }
@@ -239,92 +181,47 @@ void COptionTree::SetFocusedItem(COptionTreeItem* item) {
 }
 
 void COptionTree::EnsureLayout() {
-    if (m_layoutDirty) {
-        LayoutRows();
+    if (!m_rows.IsValid()) {
+        m_rows.Rebuild(m_root);
     }
 }
 
-const std::vector<COptionTreeItem*>& COptionTree::GetShownRows() {
+const COptionTreeRows& COptionTree::GetLayout() {
     EnsureLayout();
-    return m_shownRows;
+    return m_rows;
+}
+
+const COptionTreeRows::Row* COptionTree::FindRow(const COptionTreeItem& item) {
+    if (item.GetTree() != this) {
+        return nullptr;
+    }
+    EnsureLayout();
+    return m_rows.Find(item);
 }
 
 bool COptionTree::IsItemShown(const COptionTreeItem* item) {
-    if (!item || item->m_tree != this) {
-        return false;
-    }
-    EnsureLayout();
-    return item->m_layoutGeneration == m_layoutGeneration;
+    return item && FindRow(*item);
 }
 
-void COptionTree::LayoutRows() {
-    m_layoutDirty = false;
-    ++m_layoutGeneration;
-    m_shownRows.clear();
+COptionTree::RowRects COptionTree::GetRowRects(const COptionTreeRows::Row& row) const {
+    const int top = row.top - m_scrollPosition;
+    const int bottom = top + row.item->GetHeight();
     const QRect client = m_list.ClientRect();
-    int y = 0;
-    for (COptionTreeItem* item = m_root.m_firstChild; item; item = item->m_nextSibling) {
-        y += LayoutRow(*item, client, 0, y);
-    }
-}
-
-int COptionTree::LayoutRow(COptionTreeItem& item, const QRect& client, int indent, int y) {
-    if (!item.m_tree || !item.m_visible) {
-        return 0;
-    }
-    item.m_layoutGeneration = m_layoutGeneration;
-    item.m_shownIndex = int(m_shownRows.size());
-    m_shownRows.push_back(&item);
-    item.m_location = QPoint(indent, y);
-
-    const bool category = item.m_parent == &m_root;
-    const int top = y - m_scrollPosition;
-    const int bottom = top + item.m_height;
     const int right = client.left() + client.width();
-    item.m_valueRect = EdgeRect(m_divider + 5, top, right, bottom - 1);
-    item.m_labelTextRect = EdgeRect(indent + 16 + 5, top, category ? right : m_divider, bottom);
-    item.m_expandRect = item.m_firstChild ? EdgeRect(4, y + 5, 12, y + 13) : QRect();
-
-    int extent = item.m_height;
-    if (item.m_firstChild && item.m_expanded) {
-        const int childIndent = category ? indent : indent + 16;
-        for (COptionTreeItem* child = item.m_firstChild; child; child = child->m_nextSibling) {
-            extent += LayoutRow(*child, client, childIndent, y + extent);
-        }
-    }
-    return extent;
-}
-
-QRect COptionTree::LabelRectOf(const COptionTreeItem& item) {
-    if (!IsItemShown(&item)) {
-        return {};
-    }
-    if (item.m_labelRectGeneration != m_layoutGeneration) {
-        item.m_labelRectGeneration = m_layoutGeneration;
-        item.m_labelRect = QRect();
-        if (!IsBlank(item.m_label)) {
-            const QFontMetrics metrics(item.IsCategory() ? GetBoldFont() : GetNormalFont());
-            const QRect& textRect = item.m_labelTextRect;
-            const QString fitted =
-                COptionTreeList::FitText(metrics, item.m_label, textRect.width(), 1);
-            item.m_labelRect = QRect(textRect.left(), textRect.top(),
-                                     metrics.horizontalAdvance(fitted), metrics.height());
-        }
-    }
-    return item.m_labelRect;
+    RowRects rects;
+    rects.row = EdgeRect(0, top, right, bottom);
+    rects.labelArea =
+        EdgeRect(row.indent + 16, top, row.item->IsCategory() ? right : m_divider, bottom);
+    rects.labelText = rects.labelArea.adjusted(5, 0, 0, 0);
+    rects.value = EdgeRect(m_divider + 5, top, right, bottom - 1);
+    return rects;
 }
 
 COptionTreeItem* COptionTree::ItemFromPoint(QPoint listPoint) {
-    EnsureLayout();
+    const auto& rows = GetLayout().GetRows();
     const int y = listPoint.y() + m_scrollPosition;
-    // Rows are in content order and do not overlap, so their bottoms ascend.
-    const auto it = std::partition_point(
-        m_shownRows.begin(), m_shownRows.end(),
-        [y](const COptionTreeItem* row) { return row->m_location.y() + row->m_height <= y; });
-    if (it != m_shownRows.end() && (*it)->m_location.y() <= y) {
-        return *it;
-    }
-    return nullptr;
+    const std::size_t index = m_rows.FirstEndingBelow(y);
+    return index < rows.size() && rows[index].top <= y ? rows[index].item : nullptr;
 }
 
 int COptionTree::HitTestPoint(QPoint listPoint) {
@@ -339,7 +236,7 @@ int COptionTree::HitTestPoint(QPoint listPoint) {
     if (x > m_divider + 5) {
         return PGHT_VALUE;
     }
-    if (row->m_expandRect.contains(QPoint(x, listPoint.y() + m_scrollPosition))) {
+    if (row->GetExpandRect().contains(QPoint(x, listPoint.y() + m_scrollPosition))) {
         return PGHT_EXPANDBOX;
     }
     return PGHT_LABEL;
@@ -351,7 +248,6 @@ void COptionTree::SetDivider(int x) {
         x = std::min(x, width() + 16);
     }
     m_divider = x;
-    MarkLayoutDirty();
     RepaintGrid();
 }
 
@@ -375,7 +271,6 @@ void COptionTree::RecalcScrollRange() {
     // and the scroll bar in step.
     m_scrollPosition = std::clamp(m_scrollPosition, 0, std::max(0, total - page));
     m_list.ScheduleScrollBarUpdate();
-    MarkLayoutDirty();
     SetDivider(m_divider);
 }
 
@@ -407,16 +302,16 @@ void COptionTree::Scroll(ScrollRequest request, int thumbPosition) {
     position = std::max(std::min(position, total - page), 0);
     m_scrollPosition = position;
     m_list.UpdateScrollBar();
-    MarkLayoutDirty();
     m_list.Redraw();
 }
 
 void COptionTree::ScrollIntoView(COptionTreeItem* item) {
-    if (!item || item->m_tree != this) {
+    if (!item || item->GetTree() != this) {
         return;
     }
     if (!IsItemShown(item)) {
-        for (COptionTreeItem* ancestor = item->m_parent; ancestor; ancestor = ancestor->m_parent) {
+        for (COptionTreeItem* ancestor = item->GetParent(); ancestor;
+             ancestor = ancestor->GetParent()) {
             ancestor->Expand(true);
         }
         if (m_redrawEnabled) {
@@ -428,8 +323,8 @@ void COptionTree::ScrollIntoView(COptionTreeItem* item) {
         return;
     }
     const QRect client = m_list.ClientRect();
-    const int visibleBottom = m_scrollPosition + client.height() - item->m_height;
-    const QPoint location = item->m_location;
+    const int visibleBottom = m_scrollPosition + client.height() - item->GetHeight();
+    const QPoint location = item->GetLocation();
     const bool inside = location.x() >= client.left() && location.x() <= client.right() &&
                         location.y() >= m_scrollPosition && location.y() < visibleBottom;
     if (inside) {
@@ -438,7 +333,7 @@ void COptionTree::ScrollIntoView(COptionTreeItem* item) {
     if (location.y() >= m_scrollPosition) {
         // The row ends up with one row height of space below it.
         Scroll(ScrollRequest::ThumbTrack,
-               location.y() - (visibleBottom - m_scrollPosition) + item->m_height);
+               location.y() - (visibleBottom - m_scrollPosition) + item->GetHeight());
     } else {
         Scroll(ScrollRequest::ThumbTrack, location.y());
     }
@@ -462,9 +357,9 @@ COptionTreeItem* COptionTree::ApplyFocusMove(COptionTreeItem* candidate) {
 }
 
 COptionTreeItem* COptionTree::MoveFocusFirst() {
-    const auto& rows = GetShownRows();
+    const auto& rows = GetLayout().GetRows();
     if (!rows.empty()) {
-        return ApplyFocusMove(rows.front());
+        return ApplyFocusMove(rows.front().item);
     }
     // Nothing shown: nothing stays focused either.
     if (m_focused) {
@@ -476,28 +371,29 @@ COptionTreeItem* COptionTree::MoveFocusFirst() {
 }
 
 COptionTreeItem* COptionTree::MoveFocusLast() {
-    const auto& rows = GetShownRows();
-    return ApplyFocusMove(rows.empty() ? nullptr : rows.back());
+    const auto& rows = GetLayout().GetRows();
+    return ApplyFocusMove(rows.empty() ? nullptr : rows.back().item);
 }
 
 COptionTreeItem* COptionTree::MoveFocusNext() {
-    const auto& rows = GetShownRows();
+    const auto& rows = GetLayout().GetRows();
     COptionTreeItem* candidate = nullptr;
     if (!m_focused) {
-        candidate = rows.empty() ? nullptr : rows.front();
-    } else if (IsItemShown(m_focused) && size_t(m_focused->m_shownIndex) + 1 < rows.size()) {
-        candidate = rows[size_t(m_focused->m_shownIndex) + 1];
+        candidate = rows.empty() ? nullptr : rows.front().item;
+    } else if (const COptionTreeRows::Row* row = FindRow(*m_focused);
+               row && row + 1 != rows.data() + rows.size()) {
+        candidate = row[1].item;
     }
     return ApplyFocusMove(candidate);
 }
 
 COptionTreeItem* COptionTree::MoveFocusPrevious() {
-    const auto& rows = GetShownRows();
+    const auto& rows = GetLayout().GetRows();
     COptionTreeItem* candidate = nullptr;
     if (!m_focused) {
-        candidate = rows.empty() ? nullptr : rows.back();
-    } else if (IsItemShown(m_focused) && m_focused->m_shownIndex > 0) {
-        candidate = rows[size_t(m_focused->m_shownIndex) - 1];
+        candidate = rows.empty() ? nullptr : rows.back().item;
+    } else if (const COptionTreeRows::Row* row = FindRow(*m_focused); row && row != rows.data()) {
+        candidate = row[-1].item;
     }
     return ApplyFocusMove(candidate);
 }
@@ -521,7 +417,7 @@ bool COptionTree::ForEachBelow(COptionTreeItem& item, const ItemCallback& callba
         return false;
     }
     bool result = true;
-    for (COptionTreeItem* child = item.m_firstChild; child; child = child->m_nextSibling) {
+    for (COptionTreeItem* child = item.GetFirstChild(); child; child = child->GetNextSibling()) {
         if (!ForEachBelow(*child, callback)) {
             result = false;
         }
@@ -578,19 +474,19 @@ bool COptionTree::ToggleItem(COptionTreeItem& item) {
 
 void COptionTree::ToggleFocusedItem(int state) {
     COptionTreeItem* item = m_focused;
-    if (!item || !item->m_firstChild) {
+    if (!item || !item->GetFirstChild()) {
         return;
     }
     if (state == -1) {
-        state = item->m_expanded ? 0 : 1;
+        state = item->IsExpanded() ? 0 : 1;
     }
     if (SendNotify(PGN_EXPANDING, item) != 0) {
         return;
     }
     if (m_focused == item) { // a removed row is never focused
-        if (!item->m_expanded && state == 1) {
+        if (!item->IsExpanded() && state == 1) {
             item->Expand(true);
-        } else if (item->m_expanded && state == 0) {
+        } else if (item->IsExpanded() && state == 0) {
             item->Expand(false);
         }
     }
@@ -657,7 +553,6 @@ void COptionTree::changeEvent(QEvent* event) {
     case QEvent::PaletteChange:
     case QEvent::ApplicationFontChange:
         ReloadFonts();
-        MarkLayoutDirty();
         RepaintGrid();
         break;
     case QEvent::EnabledChange:

@@ -3,13 +3,13 @@
 #include "optiontree/COptionTreeInfo.h"
 #include "optiontree/COptionTreeItem.h"
 #include "optiontree/COptionTreeList.h"
+#include "optiontree/COptionTreeRows.h"
 #include "optiontree/OptionTreeDefs.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <vector>
 
 class QFont;
 
@@ -67,8 +67,23 @@ public:
 
     int SendNotify(int code, COptionTreeItem* item);
     bool IsItemShown(const COptionTreeItem* item);
-    // The rows a paint draws now, in display order.
-    const std::vector<COptionTreeItem*>& GetShownRows();
+    // The rows shown, in display order, with their tops in content coordinates.
+    const COptionTreeRows& GetLayout();
+    // The shown row of item; none when it is not shown.
+    const COptionTreeRows::Row* FindRow(const COptionTreeItem& item);
+    // Where a shown row lies in the list window at the current scroll position and divider.
+    struct RowRects {
+        QRect row;       // the whole row, from the left edge to the right edge of the list
+        QRect labelArea; // from the row's indent to the divider (a category's to the right edge)
+        QRect labelText; // the label area less the text margin
+        QRect value;     // right of the divider, without the row's bottom line
+    };
+    RowRects GetRowRects(const COptionTreeRows::Row& row) const;
+    // Items report changes of their rows; the rows are laid out anew when the change moves or
+    // shows other rows.
+    void RowExpansionChanged(const COptionTreeItem& item) { m_rows.ExpansionChanged(item); }
+    void RowVisibilityChanged(const COptionTreeItem& item) { m_rows.VisibilityChanged(item); }
+    void RowHeightChanged(const COptionTreeItem& item) { m_rows.HeightChanged(item); }
 
     void SetRedrawEnabled(bool enabled) { m_redrawEnabled = enabled; }
     bool IsRedrawEnabled() const { return m_redrawEnabled; }
@@ -87,7 +102,7 @@ public:
     // redrawing is enabled) and re-clamps the divider.
     void RecalcScrollRange();
     // Sum of the heights of all rows under expanded ancestors.
-    int GetTotalExtent() const { return m_root.m_childrenExtent; }
+    int GetTotalExtent() const { return m_root.GetChildrenExtent(); }
     // Expands (1), collapses (0) or toggles (-1) the focused row after asking the owner.
     void ToggleFocusedItem(int state);
     // Expands or collapses item after asking the owner; false when the owner vetoed.
@@ -95,8 +110,6 @@ public:
     // Unfocuses a focused row that is no longer shown, and tells the owner.
     void DropHiddenFocus();
     void RepaintGrid();
-    // Rebuilds the shown rows and their geometry when something changed since the last time.
-    void EnsureLayout();
     // Counts removals, so an input handler can tell that items it holds may be gone.
     quint64 GetRemovalCount() const { return m_removalCount; }
 
@@ -107,26 +120,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    friend class COptionTreeItem;
-    friend class COptionTreeList;
-
     void LayoutChildren();
-    void LayoutRows();
-    int LayoutRow(COptionTreeItem& item, const QRect& client, int indent, int y);
-    void MarkLayoutDirty() { m_layoutDirty = true; }
-    void PropagateExtent(COptionTreeItem* parent, int delta);
-    static int Extent(const COptionTreeItem& item);
-    void Unlink(COptionTreeItem& item);
-    void NotifyDeletingSubtree(COptionTreeItem& item);
-    void RemoveSubtree(COptionTreeItem& item, bool redraw);
+    // Lays the rows out anew when they changed since the last time.
+    void EnsureLayout();
     bool ForEachBelow(COptionTreeItem& item, const ItemCallback& callback);
     COptionTreeItem* ApplyFocusMove(COptionTreeItem* candidate);
-    QRect LabelRectOf(const COptionTreeItem& item);
 
     quint32 m_options = 0;
     int m_controlId = 0;
     bool m_created = false;
-    COptionTreeItem m_root;
+    COptionTreeItem m_root{*this};
     COptionTreeItem* m_focused = nullptr;
     int m_divider = 200;
     int m_scrollPosition = 0;
@@ -137,9 +140,7 @@ private:
     bool m_redrawEnabled = true;
     quint64 m_removalCount = 0;
 
-    std::vector<COptionTreeItem*> m_shownRows;
-    bool m_layoutDirty = true;
-    quint64 m_layoutGeneration = 0;
+    COptionTreeRows m_rows;
 
     COptionTreeInfo m_info;
     COptionTreeList m_list;

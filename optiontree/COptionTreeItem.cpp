@@ -3,10 +3,21 @@
 #include "optiontree/COptionTree.h"
 #include "optiontree/OptionTreeColors.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+}
+
+} // namespace
 
 COptionTreeItem::COptionTreeItem() {
     const QPalette palette = QGuiApplication::palette();
@@ -15,6 +26,10 @@ COptionTreeItem::COptionTreeItem() {
     m_categoryColor = OptionTreeSysColor(palette, SysColor::ButtonFace);
     m_labelTextColor = m_valueTextColor;
     m_labelBackColor = m_valueBackColor;
+}
+
+COptionTreeItem::COptionTreeItem(COptionTree& tree) : COptionTreeItem() {
+    m_tree = &tree;
 }
 
 COptionTreeItem::~COptionTreeItem() = default;
@@ -40,7 +55,7 @@ void COptionTreeItem::OnExpandChanged(bool) {
 
 void COptionTreeItem::SetLabel(const QString& label) {
     m_label = label;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetInfoText(const QString& text) {
@@ -55,13 +70,10 @@ void COptionTreeItem::Expand(bool expand) {
         return;
     }
     if (m_expanded != expand) {
-        const int before = m_height + (m_expanded ? m_childrenExtent : 0);
+        const int before = GetExtent();
         m_expanded = expand;
-        const int after = m_height + (m_expanded ? m_childrenExtent : 0);
-        if (m_parent) {
-            m_tree->PropagateExtent(m_parent, after - before);
-        }
-        m_tree->MarkLayoutDirty();
+        PropagateExtent(GetExtent() - before);
+        m_tree->RowExpansionChanged(*this);
     }
     // Every descendant learns about it, expanded or not.
     OnExpandChanged(expand);
@@ -80,20 +92,17 @@ void COptionTreeItem::Select(bool select) {
     } else {
         OnUnselected();
     }
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetReadOnly(bool readOnly) {
     m_readOnly = readOnly;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::Activate() {
     m_activated = true;
     m_committed = false;
-    if (m_tree) {
-        m_tree->EnsureLayout();
-    }
     OnActivate();
 }
 
@@ -124,58 +133,134 @@ bool COptionTreeItem::IsCategory() const {
 }
 
 void COptionTreeItem::SetVisible(bool visible) {
+    if (visible == m_visible) {
+        return;
+    }
     m_visible = visible;
-    MarkLayoutDirty();
+    if (m_tree) {
+        m_tree->RowVisibilityChanged(*this);
+    }
+    Redraw();
 }
 
 void COptionTreeItem::SetValueBackColor(const QColor& color) {
     m_valueBackColor = color;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetValueTextColor(const QColor& color) {
     m_valueTextColor = color;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetLabelBackColor(const QColor& color) {
     m_labelBackColor = color;
-    MarkLayoutDirty();
+    Redraw();
 }
 
 void COptionTreeItem::SetHeight(int height) {
-    if (m_tree && m_parent && height != m_height) {
-        m_tree->PropagateExtent(m_parent, height - m_height);
-    }
+    const int before = GetExtent();
     m_height = height;
-    MarkLayoutDirty();
+    PropagateExtent(GetExtent() - before);
+    if (m_tree) {
+        m_tree->RowHeightChanged(*this);
+    }
+    Redraw();
 }
 
 QPoint COptionTreeItem::GetLocation() const {
-    if (m_tree) {
-        m_tree->EnsureLayout();
-    }
-    return m_location;
+    const COptionTreeRows::Row* row = m_tree ? m_tree->FindRow(*this) : nullptr;
+    return row ? QPoint(row->indent, row->top) : QPoint();
 }
 
 QRect COptionTreeItem::GetValueRect() const {
-    if (m_tree) {
-        m_tree->EnsureLayout();
-    }
-    return m_valueRect;
+    const COptionTreeRows::Row* row = m_tree ? m_tree->FindRow(*this) : nullptr;
+    return row ? m_tree->GetRowRects(*row).value : QRect();
 }
 
 QRect COptionTreeItem::GetExpandRect() const {
-    if (m_tree) {
-        m_tree->EnsureLayout();
-    }
-    return m_expandRect;
+    const COptionTreeRows::Row* row = m_tree ? m_tree->FindRow(*this) : nullptr;
+    return row && m_firstChild ? QRect(4, row->top + 5, 8, 8) : QRect();
 }
 
 QRect COptionTreeItem::GetLabelRect() const {
-    return m_tree ? m_tree->LabelRectOf(*this) : QRect();
+    const COptionTreeRows::Row* row = m_tree ? m_tree->FindRow(*this) : nullptr;
+    if (!row || IsBlank(m_label)) {
+        return {};
+    }
+    const QFontMetrics metrics(IsCategory() ? COptionTree::GetBoldFont()
+                                            : COptionTree::GetNormalFont());
+    const QRect textRect = m_tree->GetRowRects(*row).labelText;
+    const QString fitted = COptionTreeList::FitText(metrics, m_label, textRect.width(), 1);
+    return QRect(textRect.left(), textRect.top(), metrics.horizontalAdvance(fitted),
+                 metrics.height());
 }
 
+int COptionTreeItem::GetExtent() const {
+    return m_height + (m_expanded ? m_childrenExtent : 0);
+}
+
+void COptionTreeItem::PropagateExtent(int delta) {
+    if (!m_tree) {
+        return;
+    }
+    for (COptionTreeItem* p = m_parent; p && delta != 0; p = p->m_parent) {
+        p->m_childrenExtent += delta;
+        // A collapsed row's own extent does not include its children; the root has no row.
+        if (p->m_parent && !p->m_expanded) {
+            break;
+        }
+    }
+}
+
+void COptionTreeItem::AppendChild(COptionTreeItem& child) {
+    child.m_prevSibling = m_lastChild;
+    child.m_nextSibling = nullptr;
+    if (m_lastChild) {
+        m_lastChild->m_nextSibling = &child;
+    } else {
+        m_firstChild = &child;
+    }
+    m_lastChild = &child;
+    child.m_parent = this;
+    child.m_tree = m_tree;
+    child.PropagateExtent(child.GetExtent());
+}
+
+void COptionTreeItem::Unlink() {
+    if (!m_parent) {
+        return;
+    }
+    PropagateExtent(-GetExtent());
+    if (m_prevSibling) {
+        m_prevSibling->m_nextSibling = m_nextSibling;
+    } else {
+        m_parent->m_firstChild = m_nextSibling;
+    }
+    if (m_nextSibling) {
+        m_nextSibling->m_prevSibling = m_prevSibling;
+    } else {
+        m_parent->m_lastChild = m_prevSibling;
+    }
+    m_parent = nullptr;
+    m_prevSibling = nullptr;
+    m_nextSibling = nullptr;
+}
+
+void COptionTreeItem::Discard() {
+    m_tree = nullptr;
+    DestroyEditor();
+    if (m_eventDepth > 0) {
+        m_deletePending = true;
+    } else {
+        delete this;
+    }
+}
+
+void COptionTreeItem::SetShownIndex(quint64 layout, int index) {
+    m_layout = layout;
+    m_shownIndex = index;
+}
 QColor COptionTreeItem::ValueDrawColor() const {
     const bool enabled = m_tree && m_tree->isEnabled();
     return (m_readOnly || !enabled) ? OptionTreeSysColor(SysColor::GrayText) : m_valueTextColor;
@@ -214,14 +299,14 @@ void COptionTreeItem::PlaceOnValueRect(QWidget& editor) const {
     if (editor.geometry() != target) {
         editor.setGeometry(target);
     }
+    if (m_tree && editor.isVisible() && &editor == dynamic_cast<const QWidget*>(this)) {
+        m_tree->GetList().KeepEditorPlaced(editor);
+    }
 }
 
-void COptionTreeItem::MarkLayoutDirty() const {
-    if (m_tree) {
-        m_tree->MarkLayoutDirty();
-        if (m_tree->IsCreated()) {
-            m_tree->GetList().Redraw();
-        }
+void COptionTreeItem::Redraw() const {
+    if (m_tree && m_tree->IsCreated()) {
+        m_tree->GetList().Redraw();
     }
 }
 

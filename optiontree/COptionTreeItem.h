@@ -15,6 +15,8 @@ class QWidget;
 class COptionTreeItem {
 public:
     COptionTreeItem();
+    // The invisible root of tree's hierarchy: the parent of the categories.
+    explicit COptionTreeItem(COptionTree& tree);
     virtual ~COptionTreeItem();
     COptionTreeItem(const COptionTreeItem&) = delete;
     COptionTreeItem& operator=(const COptionTreeItem&) = delete;
@@ -70,12 +72,33 @@ public:
 
     int GetHeight() const { return m_height; }
     void SetHeight(int height);
-    // Row geometry of the current layout: indent and content y; the value area and the label
-    // text in list-window coordinates; the expand box in content coordinates.
+    // Row geometry of the current layout, scroll position and divider: indent and content y;
+    // the value area and the label text in list-window coordinates; the expand box in content
+    // coordinates. Empty (and a location of 0, 0) while the row is not shown.
     QPoint GetLocation() const;
     QRect GetValueRect() const;
     QRect GetExpandRect() const;
     QRect GetLabelRect() const;
+
+    // Sum of the extents of the children, and the height the row takes with its children: its
+    // own height, plus theirs while it is expanded.
+    int GetChildrenExtent() const { return m_childrenExtent; }
+    int GetExtent() const;
+
+    // Changes of the hierarchy, made by the grid as its owner adds and removes items through
+    // COptionTree::AddItem and RemoveItem.
+    // child, in no tree, joins this item's tree as its last child.
+    void AppendChild(COptionTreeItem& child);
+    // Leaves parent and siblings; the item stays in its tree until Discard.
+    void Unlink();
+    // Leaves the tree, destroys the editor and deletes the item; while an event handler of the
+    // item runs, the deletion waits for its end.
+    void Discard();
+
+    // The row's index among the rows that layout number `layout` of the grid shows; -1 when that
+    // layout does not show it. Set by the grid's layout (COptionTreeRows).
+    void SetShownIndex(quint64 layout, int index);
+    int GetShownIndex(quint64 layout) const { return layout == m_layout ? m_shownIndex : -1; }
 
 protected:
     void SetItemType(int type) { m_type = type; }
@@ -107,10 +130,9 @@ protected:
     };
 
 private:
-    friend class COptionTree;
-    friend class COptionTreeList;
-
-    void MarkLayoutDirty() const;
+    // The row's look changed: the list repaints it.
+    void Redraw() const;
+    void PropagateExtent(int delta);
     void DeleteDeferred();
 
     COptionTree* m_tree = nullptr;
@@ -123,14 +145,7 @@ private:
     COptionTreeItem* m_firstChild = nullptr;
     COptionTreeItem* m_lastChild = nullptr;
 
-    // Geometry of the last layout; valid while m_layoutGeneration matches the grid's.
-    QRect m_expandRect;
-    QPoint m_location;
-    QRect m_valueRect;
-    QRect m_labelTextRect; // where the label text may go; the label rect is measured from it
-    mutable QRect m_labelRect;
-    mutable quint64 m_labelRectGeneration = 0;
-    quint64 m_layoutGeneration = 0;
+    quint64 m_layout = 0;
     int m_shownIndex = -1;
 
     bool m_committed = false;

@@ -114,8 +114,8 @@ QString COptionTreeList::FitText(const QFontMetrics& metrics, const QString& tex
 
 void COptionTreeList::paintEvent(QPaintEvent*) {
     m_redrawPending = false;
-    // Every paint lays the rows out anew: the rows drawn are the rows hit tests find.
-    m_tree.LayoutRows();
+    const COptionTreeRows& layout = m_tree.GetLayout();
+    const std::vector<COptionTreeRows::Row>& rows = layout.GetRows();
 
     QPainter painter(viewport());
     const QRect client = ClientRect();
@@ -130,17 +130,15 @@ void COptionTreeList::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, 0, 16, client.height()),
                      (!(options & PGO_SHADEMARGIN) && enabled) ? window : buttonFace);
 
-    // Every shown row has its geometry; only the rows that reach into the window are drawn.
+    // Only the rows that reach into the window are drawn, found from the scroll position.
     painter.setClipRect(client);
-    const std::vector<COptionTreeItem*>& rows = m_tree.m_shownRows;
     const int scroll = m_tree.GetScrollPosition();
-    auto row = std::partition_point(rows.begin(), rows.end(), [scroll](const COptionTreeItem* r) {
-        return r->m_location.y() + r->m_height - scroll <= 0;
-    });
-    for (; row != rows.end() && (*row)->m_location.y() - scroll <= client.height(); ++row) {
-        PaintRow(painter, **row, client);
+    for (std::size_t i = layout.FirstEndingBelow(scroll);
+         i < rows.size() && rows[i].top - scroll <= client.height(); ++i) {
+        PaintRow(painter, rows[i], client);
     }
     painter.setClipping(false);
+    PlaceEditors();
 
     painter.fillRect(QRect(16, 0, 1, client.height()), shadow);
     qDrawShadePanel(&painter, client, palette(), true, 1);
@@ -153,42 +151,43 @@ void COptionTreeList::paintEvent(QPaintEvent*) {
     }
 }
 
-void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const QRect& client) {
+void COptionTreeList::PaintRow(QPainter& painter, const COptionTreeRows::Row& row,
+                               const QRect& client) {
+    COptionTreeItem& item = *row.item;
+    const COptionTree::RowRects rects = m_tree.GetRowRects(row);
     const bool enabled = m_tree.isEnabled();
     const bool category = item.IsCategory();
     const int divider = m_tree.GetDivider();
-    const int indent = item.m_location.x();
-    const int top = item.m_location.y() - m_tree.GetScrollPosition();
-    const int bottom = top + item.m_height;
+    const int height = item.GetHeight();
+    const int top = rects.row.top();
+    const int bottom = top + height;
     const int right = client.left() + client.width();
     const QColor window = OptionTreeSysColor(SysColor::Window);
     const QColor shadow = OptionTreeSysColor(SysColor::ButtonShadow);
-    const QRect labelArea = EdgeRect(indent + 16, top, category ? right : divider, bottom);
+    const QRect& labelArea = rects.labelArea;
 
     if (category) {
         const bool plain = !(m_tree.GetOptions() & PGO_SHADECATEGORIES) && enabled;
-        painter.fillRect(QRect(client.left() + 16, top, client.width() + 1, item.m_height),
-                         plain ? window : item.m_categoryColor);
+        painter.fillRect(QRect(client.left() + 16, top, client.width() + 1, height),
+                         plain ? window : item.GetCategoryColor());
     } else {
-        painter.fillRect(EdgeRect(divider, top, right - 2, bottom - 1), item.m_valueBackColor);
+        painter.fillRect(EdgeRect(divider, top, right - 2, bottom - 1), item.GetValueBackColor());
     }
 
-    if (item.m_firstChild) {
+    if (item.GetFirstChild()) {
         PaintExpandBox(painter, item, top);
     }
 
     painter.save();
     if (!category) {
         painter.setClipRect(labelArea, Qt::IntersectClip);
-        painter.fillRect(labelArea, item.m_labelBackColor);
+        painter.fillRect(labelArea, item.GetLabelBackColor());
     }
-    const QRect textRect = labelArea.adjusted(5, 0, 0, 0);
-    item.m_labelRectGeneration = m_tree.m_layoutGeneration;
-    item.m_labelRect = QRect();
-    if (!IsBlank(item.m_label)) {
+    const QRect& textRect = rects.labelText;
+    if (!IsBlank(item.GetLabel())) {
         const QFont& font = category ? COptionTree::GetBoldFont() : COptionTree::GetNormalFont();
-        QColor textColor = item.m_labelTextColor;
-        if (item.m_selected) {
+        QColor textColor = item.GetLabelTextColor();
+        if (item.IsSelected()) {
             painter.fillRect(EdgeRect(16, labelArea.top(), labelArea.left() + labelArea.width() + 5,
                                       labelArea.top() + labelArea.height()),
                              OptionTreeSysColor(SysColor::Highlight));
@@ -198,12 +197,10 @@ void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const Q
             textColor = OptionTreeSysColor(SysColor::GrayText);
         }
         const QFontMetrics metrics(font);
-        const QString fitted = FitText(metrics, item.m_label, textRect.width(), 1);
+        const QString fitted = FitText(metrics, item.GetLabel(), textRect.width(), 1);
         painter.setFont(font);
         painter.setPen(textColor);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fitted);
-        item.m_labelRect = QRect(textRect.left(), textRect.top(), metrics.horizontalAdvance(fitted),
-                                 metrics.height());
     }
     painter.restore();
 
@@ -211,10 +208,10 @@ void COptionTreeList::PaintRow(QPainter& painter, COptionTreeItem& item, const Q
     if (category) {
         painter.fillRect(EdgeRect(16, top - 1, right + 16, top), shadow);
     } else {
-        painter.fillRect(QRect(divider, top, 1, item.m_height), shadow);
+        painter.fillRect(QRect(divider, top, 1, height), shadow);
         painter.save();
-        painter.setClipRect(item.m_valueRect, Qt::IntersectClip);
-        item.DrawValue(painter, item.m_valueRect);
+        painter.setClipRect(rects.value, Qt::IntersectClip);
+        item.DrawValue(painter, rects.value);
         painter.restore();
     }
 }
@@ -231,9 +228,30 @@ void COptionTreeList::PaintExpandBox(QPainter& painter, const COptionTreeItem& i
     painter.fillRect(QRect(left, boxTop, 1, 9), shadow);
     painter.fillRect(QRect(left + 8, boxTop, 1, 9), shadow);
     painter.fillRect(QRect(left + 2, boxTop + 4, 5, 1), Qt::black);
-    if (!item.m_expanded) {
+    if (!item.IsExpanded()) {
         painter.fillRect(QRect(left + 4, boxTop + 2, 1, 5), Qt::black);
     }
+}
+
+void COptionTreeList::KeepEditorPlaced(QWidget& editor) {
+    if (std::find(m_placedEditors.begin(), m_placedEditors.end(), &editor) ==
+        m_placedEditors.end()) {
+        m_placedEditors.emplace_back(&editor);
+    }
+}
+
+void COptionTreeList::PlaceEditors() {
+    std::erase_if(m_placedEditors, [this](const QPointer<QWidget>& editor) {
+        const auto* item = dynamic_cast<const COptionTreeItem*>(editor.data());
+        if (!item || item->GetTree() != &m_tree || editor->isHidden()) {
+            return true;
+        }
+        const QRect target = item->GetValueRect();
+        if (editor->geometry() != target) {
+            editor->setGeometry(target);
+        }
+        return false;
+    });
 }
 
 bool COptionTreeList::AcceptsInput() const {
@@ -250,7 +268,6 @@ void COptionTreeList::Redraw() {
 
 void COptionTreeList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    m_tree.MarkLayoutDirty();
     m_tree.RecalcScrollRange();
     m_tree.NotifyLayoutChanged();
     Redraw();
@@ -361,9 +378,9 @@ void COptionTreeList::mouseReleaseEvent(QMouseEvent* event) {
 
 void COptionTreeList::AutoSizeDivider() {
     int widest = 0;
-    for (COptionTreeItem* row : m_tree.GetShownRows()) {
-        if (!row->IsCategory()) {
-            const QRect label = row->GetLabelRect();
+    for (const COptionTreeRows::Row& row : m_tree.GetLayout().GetRows()) {
+        if (!row.item->IsCategory()) {
+            const QRect label = row.item->GetLabelRect();
             if (!label.isEmpty()) {
                 widest = std::max(widest, label.left() + label.width());
             }

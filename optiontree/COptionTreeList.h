@@ -1,7 +1,12 @@
 #pragma once
 
+#include "optiontree/COptionTreeRows.h"
+
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <QString>
+
+#include <vector>
 
 class COptionTree;
 class COptionTreeItem;
@@ -29,6 +34,10 @@ public:
     void AutoSizeDivider();
     // Asks for a paint of the rows; requests before that paint cost nothing more.
     void Redraw();
+    // Keeps editor, a shown editor window that is its row's item, on the row's value area at
+    // every paint while it stays shown, wherever scrolling or changes of other rows move the
+    // row: outside the window when the row is scrolled away, empty when the row is not shown.
+    void KeepEditorPlaced(QWidget& editor);
 
     // text unchanged when it fits into width with margin m, otherwise its longest prefix that
     // fits followed by "..." (at least the first character).
@@ -50,7 +59,8 @@ protected:
 private:
     bool AcceptsInput() const;
     void OnScrollAction(int action);
-    void PaintRow(QPainter& painter, COptionTreeItem& item, const QRect& client);
+    void PaintRow(QPainter& painter, const COptionTreeRows::Row& row, const QRect& client);
+    void PlaceEditors();
     void PaintExpandBox(QPainter& painter, const COptionTreeItem& item, int top);
     void UpdateCursor(QPoint point);
 
@@ -59,4 +69,5 @@ private:
     int m_dragX = -1;
     bool m_redrawPending = false;
     bool m_scrollBarUpdatePending = false;
+    std::vector<QPointer<QWidget>> m_placedEditors;
 };

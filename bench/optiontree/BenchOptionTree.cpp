@@ -1,11 +1,15 @@
 // Inserting rows into the property grid and repainting it, each measured against Qt's
-// QTreeWidget doing the same in the same run; the ratios (grid / QTreeWidget, below 1 is
-// faster) are printed at the end.
+// QTreeWidget doing the same in the same run, in CPU time; the ratios (grid / QTreeWidget,
+// below 1 is faster) are printed at the end, with the growth of the grid's repaint from the
+// smallest to the largest tree.
 
 #include "optiontree/COptionTree.h"
 #include "optiontree/COptionTreeItemStatic.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "RatioReporter.h"
@@ -19,7 +23,11 @@
 
 namespace {
 
+// Both controls fill this rectangle with their row area: the grid without its description
+// panel, the tree without header and frame. Rows are 21 pixels high in both.
 const QRect kGeometry(0, 0, 1000, 700);
+constexpr int kRowHeight = 21;
+const char* const kSizes[] = {"1000", "10000", "60000"};
 
 QString Label(int i) {
     return QStringLiteral("Property %1").arg(i);
@@ -31,7 +39,7 @@ QString Value(int i) {
 
 std::unique_ptr<COptionTree> MakeGrid() {
     auto grid = std::make_unique<COptionTree>();
-    grid->Create(nullptr, kGeometry, PGO_INFOPANEL | PGO_SHADEMARGIN | PGO_SHADECATEGORIES, 101);
+    grid->Create(nullptr, kGeometry, PGO_SHADEMARGIN | PGO_SHADECATEGORIES, 101);
     QApplication::processEvents();
     return grid;
 }
@@ -53,9 +61,23 @@ void FillGrid(COptionTree& grid, COptionTreeItem* category, int rows) {
     }
 }
 
+// Gives every row of the tree the grid's row height.
+class RowHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+    }
+};
+
 std::unique_ptr<QTreeWidget> MakeTreeWidget() {
     auto tree = std::make_unique<QTreeWidget>();
     tree->setColumnCount(2);
+    tree->header()->hide();
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setUniformRowHeights(true);
+    tree->setItemDelegate(new RowHeightDelegate(tree.get()));
+    tree->setColumnWidth(0, 200);
     tree->setGeometry(kGeometry);
     tree->show();
     QApplication::processEvents();
@@ -102,11 +124,25 @@ void TreeWidgetInsert(benchmark::State& state) {
     }
 }
 
+// The repaints show the rows from the middle of the tree, where a paint that walked the rows
+// before the window would pay for them.
 void GridRepaint(benchmark::State& state) {
     auto grid = MakeGrid();
     FillGrid(*grid, AddCategory(*grid), int(state.range(0)));
+    QApplication::processEvents();
+    grid->Scroll(COptionTree::ScrollRequest::ThumbTrack,
+                 grid->GetTotalExtent() / 2 / kRowHeight * kRowHeight);
     QWidget* list = grid->GetList().viewport();
     list->repaint();
+    const auto& rows = grid->GetLayout().GetRows();
+    const std::size_t first = grid->GetLayout().FirstEndingBelow(grid->GetScrollPosition());
+    std::size_t shown = 0;
+    while (first + shown < rows.size() &&
+           rows[first + shown].top - grid->GetScrollPosition() < list->height()) {
+        ++shown;
+    }
+    state.counters["rows_shown"] = double(shown);
+    state.counters["viewport_h"] = list->height();
     for (auto _ : state) {
         list->repaint();
     }
@@ -115,23 +151,32 @@ void GridRepaint(benchmark::State& state) {
 void TreeWidgetRepaint(benchmark::State& state) {
     auto tree = MakeTreeWidget();
     FillTreeWidget(AddCategory(*tree), int(state.range(0)));
+    QApplication::processEvents();
+    tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum() / 2);
     QWidget* viewport = tree->viewport();
     viewport->repaint();
+    std::size_t shown = 0;
+    for (QModelIndex index = tree->indexAt(QPoint(1, 1));
+         index.isValid() && tree->visualRect(index).top() < viewport->height();
+         index = tree->indexBelow(index)) {
+        ++shown;
+    }
+    state.counters["rows_shown"] = double(shown);
+    state.counters["viewport_h"] = viewport->height();
     for (auto _ : state) {
         viewport->repaint();
     }
 }
 
-BENCHMARK(GridInsert)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeWidgetInsert)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(GridRepaint)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeWidgetRepaint)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(GridInsert)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeWidgetInsert)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
+BENCHMARK(GridRepaint)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeWidgetRepaint)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
-// The grid's times over the baseline's.
 void printRatios(const RatioReporter& reporter) {
-    std::printf("\nratio grid / QTreeWidget (below 1: the grid is faster)\n");
+    std::printf("\nratio grid / QTreeWidget, CPU time (below 1: the grid is faster)\n");
     for (const char* what : {"Insert", "Repaint"}) {
-        for (const char* rows : {"100", "1000", "10000"}) {
+        for (const char* rows : kSizes) {
             const std::optional<double> ratio =
                 reporter.ratio(std::string("Grid") + what + "/" + rows,
                                std::string("TreeWidget") + what + "/" + rows);
@@ -139,6 +184,10 @@ void printRatios(const RatioReporter& reporter) {
                 std::printf("  %-8s %6s rows: %.3f\n", what, rows, *ratio);
             }
         }
+    }
+    const std::optional<double> growth = reporter.ratio("GridRepaint/60000", "GridRepaint/1000");
+    if (growth) {
+        std::printf("grid repaint, 60000 rows / 1000 rows: %.3f (flat: about 1)\n", *growth);
     }
 }
 
@@ -150,7 +199,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(RatioReporter::Clock::Real);
+    RatioReporter reporter(RatioReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter);
     benchmark::Shutdown();
