@@ -279,6 +279,20 @@ QWidget* COptionTreeItem::EditorParent() const {
     return m_tree ? m_tree->GetList().viewport() : nullptr;
 }
 
+void COptionTreeItem::ShowEditor(QWidget& editor) const {
+    QWidget* parent = EditorParent();
+    if (parent == nullptr) {
+        return;
+    }
+    if (editor.parentWidget() != parent) {
+        const QRect geometry = editor.geometry();
+        editor.setParent(parent);
+        editor.setGeometry(geometry);
+        editor.setFont(COptionTree::GetNormalFont());
+    }
+    editor.show();
+}
+
 void COptionTreeItem::HideEditorWindow(QWidget& window, QWidget* heir) {
     if (window.isHidden()) {
         return;

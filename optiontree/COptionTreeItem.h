@@ -108,6 +108,11 @@ protected:
     QColor ValueDrawColor() const;
     // The row-list window that editor windows live in; none without a tree.
     QWidget* EditorParent() const;
+    // Shows an editor window in the row list. Editor windows join the list, and get the grid's
+    // font, only when first shown: a grid of many thousand rows would otherwise pay, for every
+    // row it inserts, a walk of the list's focus chain that grows with the rows already there,
+    // and a font change that re-measures the whole editor.
+    void ShowEditor(QWidget& editor) const;
     // Hides an editor window; a keyboard focus inside it goes to heir first, so the editor's
     // focus-loss handling runs exactly as when the user moves the focus away.
     static void HideEditorWindow(QWidget& window, QWidget* heir);

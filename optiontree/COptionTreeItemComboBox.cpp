@@ -19,9 +19,7 @@ bool COptionTreeItemComboBox::Create() {
     if (!GetTree() || m_windowCreated) {
         return false;
     }
-    setParent(EditorParent());
     setObjectName(QStringLiteral("editor%1").arg(GetItemData()));
-    setFont(COptionTree::GetNormalFont());
     setGeometry(GetValueRect());
     hide();
     m_windowCreated = true;
@@ -41,7 +39,7 @@ void COptionTreeItemComboBox::OnActivate() {
     if (!m_windowCreated) {
         return;
     }
-    show();
+    ShowEditor(*this);
     PlaceOnValueRect(*this);
     // The open list gets the drop height as room for its entries.
     setMaxVisibleItems(std::max(1, m_dropHeight / std::max(1, fontMetrics().height())));

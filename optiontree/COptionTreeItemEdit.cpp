@@ -42,9 +42,7 @@ bool COptionTreeItemEdit::Create(quint32 options, quint32 extraStyle) {
     }
     m_options = options;
     m_extraStyle = extraStyle;
-    setParent(EditorParent());
     setObjectName(QStringLiteral("editor%1").arg(GetItemData()));
-    setFont(COptionTree::GetNormalFont());
     if (options & PGE_MULTILINE) {
         SetHeight(75);
     }
@@ -103,7 +101,7 @@ void COptionTreeItemEdit::OnActivate() {
     if (!m_windowCreated) {
         return;
     }
-    show();
+    ShowEditor(*this);
     if (m_multi) {
         m_multi->selectAll();
         m_multi->ensureCursorVisible();

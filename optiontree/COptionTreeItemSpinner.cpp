@@ -31,7 +31,7 @@ void COptionTreeItemSpinner::OnActivate() {
     if (!IsWindowCreated()) {
         return;
     }
-    show();
+    ShowEditor(*this);
     GetEdit().show();
     PlaceOnValueRect(*this);
     setFocus(Qt::OtherFocusReason);

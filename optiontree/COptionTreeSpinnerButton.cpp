@@ -46,7 +46,6 @@ bool COptionTreeSpinnerButton::CreateSpinnerWindow(quint32 options, double value
     if (!GetTree() || m_windowCreated) {
         return false;
     }
-    setParent(EditorParent());
     setObjectName(QStringLiteral("editor%1").arg(GetItemData()));
     m_windowCreated = true;
     m_edit.setCursorPosition(0);
@@ -56,8 +55,6 @@ bool COptionTreeSpinnerButton::CreateSpinnerWindow(quint32 options, double value
     SetRange(minimum, maximum, 1.0);
     SetValue(value);
     m_owner = GetTree();
-    setFont(COptionTree::GetNormalFont());
-    m_edit.setFont(COptionTree::GetNormalFont());
     PlaceOnValueRect(*this);
     hide();
     return true;

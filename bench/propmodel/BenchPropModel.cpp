@@ -165,6 +165,8 @@ void PopulateFullTree(benchmark::State& state) {
     QApplication::processEvents();
     for (auto _ : state) {
         state.PauseTiming();
+        // The program's event loop runs between showing a device and leaving it again.
+        QApplication::processEvents();
         node.ClearItems();
         state.ResumeTiming();
         node.Populate(false, false);
