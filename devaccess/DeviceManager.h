@@ -27,6 +27,8 @@ public:
     Device* getDevice(unsigned int index);
     // The listed device with this serial, or nullptr.
     Device* getDeviceBySerial(const std::string& serial);
+    // The library's list of devices; its change counter moves when devices come and go.
+    zkHandle deviceListHandle() const { return m_deviceList; }
 
 private:
     zkHandle m_deviceList = ZK_INVALID_HANDLE;

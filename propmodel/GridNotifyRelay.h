@@ -8,11 +8,13 @@
 class COptionTreeDeviceManager;
 
 // Passes the grid's notifications on to the data objects behind the rows: an expanding row
-// remembers its new state and the branches are refreshed once the grid has expanded it; a
-// committed edit is written and the shown device's branches are read back.
+// remembers its new state and a refresh tick runs once the grid has expanded it; a committed
+// edit is written and the shown device's branches are read back.
 class GridNotifyRelay : public COptionTreeNotifyTarget {
 public:
-    explicit GridNotifyRelay(COptionTreeDeviceManager& grid) : m_grid(grid) {}
+    // refreshTick runs after every expansion; by default it refreshes the grid's branches.
+    explicit GridNotifyRelay(COptionTreeDeviceManager& grid,
+                             std::function<void()> refreshTick = {});
 
     // Handles PGN_EXPANDING and PGN_VALUECHANGED; 0 for every code (nothing is vetoed).
     int OnOptionTreeNotify(int controlId, const PGNOTIFY& notify) override;
@@ -22,9 +24,7 @@ public:
     const std::string& CurrentSerial() const { return m_currentSerial; }
 
 private:
-    // Runs action; a library failure is shown in a warning naming code and origin.
-    void Guarded(const std::function<void()>& action);
-
     COptionTreeDeviceManager& m_grid;
+    std::function<void()> m_refreshTick;
     std::string m_currentSerial;
 };
