@@ -14,11 +14,6 @@ void UseFixtureDevices() {
     setenv("ZKDM_SETTINGS_DIR", settings.path().toLocal8Bit().constData(), 1);
 }
 
-PromptAnswer RecordingPrompts::ShowMessage(const QString& text, PromptIcon, PromptButtons) {
-    texts.append(text);
-    return PromptAnswer::Ok;
-}
-
 void PropModelTest::MakeGrid(bool debugInfo, bool fullTree) {
     TearDown();
     grid = std::make_unique<COptionTreeDeviceManager>(debugInfo, fullTree, prompts);

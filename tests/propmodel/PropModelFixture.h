@@ -4,7 +4,7 @@
 #include "propmodel/CPropData.h"
 #include "propmodel/GridNotifyRelay.h"
 
-#include "prompt/PromptService.h"
+#include "RecordingPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +13,9 @@
 
 #include <memory>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 // Points the library at the fixture devices of tests/data/propmodel (built-in cameras left
 // out) and at an empty settings directory, so no stored setting of the user's is loaded.
 void UseFixtureDevices();
-
-// Answers every box with OK (or the preset answer) and keeps the texts.
-class RecordingPrompts : public PromptService {
-public:
-    PromptAnswer ShowMessage(const QString& text, PromptIcon icon, PromptButtons buttons) override;
-    QString GetOpenFileName(const QString&, const QString&) override { return {}; }
-    QString GetSaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-
-    QStringList texts;
-};
 
 // A shown grid in the category view (unless a test asks for the full tree) with the fixture
 // device "PM0001" opened and selected; the relay passes the grid's notifications on.

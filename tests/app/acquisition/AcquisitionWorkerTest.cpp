@@ -2,6 +2,8 @@
 // back and shows, the message it posts, and its warnings.
 #include "acquisition/CAcquisitionWorker.h"
 
+#include "RecordingPrompts.h"
+
 #include "devaccess/ComponentLocator.h"
 #include "devaccess/Device.h"
 #include "devaccess/DeviceManager.h"
@@ -31,39 +33,6 @@ constexpr int kMessage = 0x8000;
 constexpr unsigned int kRequestCount = 4;
 // Request states as the library publishes them.
 enum RequestStateValue { Idle = 0, Queued = 1, InDriver = 2, Ready = 3, Locked = 4 };
-
-struct Box {
-    QString text;
-    PromptIcon icon;
-    PromptButtons buttons;
-    bool operator==(const Box&) const = default;
-};
-
-void PrintTo(const Box& box, std::ostream* os) {
-    *os << '"' << box.text.toStdString() << "\" icon " << static_cast<int>(box.icon) << " buttons "
-        << static_cast<int>(box.buttons);
-}
-
-Box Warning(const QString& text) {
-    return {text, PromptIcon::Warning, PromptButtons::Ok};
-}
-
-// Records every box; `whileShown` runs while a box is on screen.
-class RecordingPrompts : public PromptService {
-public:
-    PromptAnswer ShowMessage(const QString& text, PromptIcon icon, PromptButtons buttons) override {
-        boxes.push_back({text, icon, buttons});
-        if (whileShown) {
-            whileShown();
-        }
-        return PromptAnswer::Ok;
-    }
-    QString GetOpenFileName(const QString&, const QString&) override { return {}; }
-    QString GetSaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-
-    std::vector<Box> boxes;
-    std::function<void()> whileShown;
-};
 
 struct Message {
     Device* device;
@@ -297,9 +266,10 @@ TEST_F(AcquisitionWorkerTest, SetLiveThatQueuesNothingWarnsAndLeavesLiveOff) {
         {DEV_NO_FREE_REQUEST, "Error = -2108, Live not started!"},
     };
     int fetchedWhileShown = 0;
-    prompts.whileShown = [&] {
+    prompts.answer = [&](const QString&) {
         Fetched fetched;
         fetchedWhileShown = Fetch(fetched);
+        return PromptAnswer::Ok;
     };
     for (const auto& [code, text] : cases) {
         prompts.boxes.clear();
