@@ -7,7 +7,8 @@
 // converted, when they are drawn, into one buffer that the display keeps and reuses.
 //
 // The caller's image memory must stay valid until the next setImage or setImagePlanes on the
-// same display (or until the display is destroyed); the display reads it until then.
+// same display (or until the display is destroyed); the display reads it until then, except
+// that it paints nothing of it while the destination rectangle is empty.
 //
 // Every operation but createDisplay returns a zkDisplayResult: ZKD_OK (0) on success, a
 // negative code on failure.

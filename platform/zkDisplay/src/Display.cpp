@@ -60,10 +60,17 @@ void Display::update() {
 
 void Display::paint(QPainter& painter, const QRect& area) {
     ++paints_;
-    const QImage& image = image_.image();
-    const Placement placement = placeImage(mode_, destination_, image.size(), area);
+    // The frame is read (and converted) only when some of it shows: a dialog that has let the
+    // frame's memory go sets an empty rectangle first.
+    Placement placement = placeImage(mode_, destination_, image_.size(), area);
+    const QImage* image = placement.visible.isEmpty() ? nullptr : &image_.image();
+    if (image != nullptr && image->isNull()) {
+        placement = {}; // no conversion buffer to be had
+    }
     paintBackground(painter, area, placement.visible);
-    scaler_.draw(painter, image, placement.image, placement.visible);
+    if (!placement.visible.isEmpty()) {
+        scaler_.draw(painter, *image, placement.image, placement.visible);
+    }
 }
 
 void Display::paintBackground(QPainter& painter, const QRect& area, const QRect& image) const {

@@ -25,6 +25,9 @@ public:
     // Takes `frame` (possibly empty); the previous frame's memory is not read again.
     void set(const SourceFrame& frame);
 
+    // The frame's size, known without reading the frame.
+    QSize size() const { return {frame_.width, frame_.height}; }
+
     // The frame, drawable: Grayscale8, BGR888 or RGB32. A null image when there is none or
     // the conversion buffer could not be had.
     const QImage& image();

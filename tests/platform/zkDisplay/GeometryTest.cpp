@@ -4,6 +4,8 @@
 
 #include <QBrush>
 
+#include <memory>
+
 namespace {
 
 struct GeometryCase {
@@ -83,6 +85,18 @@ TEST_F(DisplayTest, WithoutAnImageShowsOnlyTheBackground) {
         ASSERT_EQ(setDisplayMode(display_, mode), ZKD_OK);
         EXPECT_EQ(Mismatches(Grab(), [](int, int) { return kBackground; }), "") << "mode " << mode;
     }
+}
+
+// After closing a device the dialog empties the rectangle but keeps the image, whose memory
+// is gone: painting must not read it (the address sanitizer sees it if it does), even for a
+// format converted only when drawn.
+TEST_F(DisplayTest, AnEmptyRectangleReadsNothingOfTheImage) {
+    auto words = std::make_unique<std::uint16_t[]>(16 * 10);
+    const void* planes[3] = {words.get(), nullptr, nullptr};
+    ASSERT_EQ(setImagePlanes(display_, planes, 3, ZKD_FORMAT_MONO, 16, 10, 12, 32), ZKD_OK);
+    ASSERT_EQ(setDisplayRectangle(display_, 0, 0, 0, 0), ZKD_OK);
+    words.reset();
+    EXPECT_EQ(Mismatches(Grab(), [](int, int) { return kBackground; }), "");
 }
 
 // A hatch brush leaves gaps between its lines; they show the window's palette colour, never
