@@ -94,6 +94,7 @@ bool CAcquisitionWorker::SetLive(bool on) {
     if (m_heldRequest >= 0) {
         unlockRequest(driver, std::exchange(m_heldRequest, -1));
     }
+    GiveBackFinished(driver);
     m_failureReported = false;
     const int first = QueueRequests(driver);
     if (first >= 0) {
@@ -102,6 +103,19 @@ bool CAcquisitionWorker::SetLive(bool on) {
         m_prompts.ShowMessage(LiveNotStartedText(first), PromptIcon::Warning, PromptButtons::Ok);
     }
     return m_live;
+}
+
+void CAcquisitionWorker::GiveBackFinished(zkHandle driver) {
+    // The requests the reset took out of the queue, and any that finished meanwhile, are
+    // waiting to be collected. The thread cannot collect them while the lock is held, and
+    // without them live acquisition restarted right after it was switched off (a quick
+    // switch between devices) would find no free request.
+    int requestNr = -1;
+    while (waitForResult(driver, 0, 0, &requestNr) == ZK_OK && requestNr >= 0) {
+        if (requestNr != m_shownRequest) {
+            unlockRequest(driver, requestNr);
+        }
+    }
 }
 
 void CAcquisitionWorker::Snap() {

@@ -71,6 +71,8 @@ public:
 private:
     void ThreadMain();
     zkHandle DriverHandle() const;
+    // Collects every finished request and gives it back, but the shown one. m_lock held.
+    void GiveBackFinished(zkHandle driver);
     // Calls requestImage until it fails; the result of the first call.
     int QueueRequests(zkHandle driver) const;
     // The request object of requestNr after bringing the request objects up to date; nullptr

@@ -213,6 +213,24 @@ TEST_F(AcquisitionWorkerTest, WhileLiveEveryMessageBringsANewerFrame) {
         << testing::PrintToString(frameIds);
 }
 
+TEST_F(AcquisitionWorkerTest, LiveSwitchedBackOnAtOnceFindsItsRequestsAgain) {
+    worker->SetAttached(true);
+    ASSERT_TRUE(worker->SetLive(true));
+    ASSERT_TRUE(Eventually([&] { return !receiver.messages.empty(); }));
+    Fetched fetched;
+    ASSERT_EQ(Fetch(fetched), 0);
+    // Every request but the shown one is queued; off and on again before any of them
+    // finishes, as when the user switches to another device and straight back.
+    worker->SetLive(false);
+    EXPECT_TRUE(worker->SetLive(true));
+    EXPECT_TRUE(prompts.boxes.empty()) << testing::PrintToString(prompts.boxes);
+    const std::size_t before = receiver.messages.size();
+    EXPECT_TRUE(Eventually([&] {
+        Fetch(fetched);
+        return receiver.messages.size() > before + 2;
+    }));
+}
+
 TEST_F(AcquisitionWorkerTest, ADetachedWorkerGivesEveryRequestBackAndPostsNothing) {
     ASSERT_TRUE(worker->SetLive(true));
     // More frames than requests: every request went back to the driver at least once.

@@ -1,0 +1,181 @@
+#include "MainWindowFixture.h"
+
+#include "acquisition/CAcquisitionWorker.h"
+#include "propmodel/CDeviceEntry.h"
+#include "propmodel/COptionTreeDeviceManager.h"
+
+#include "optiontree/COptionTreeItemSpinner.h"
+
+#include "devaccess/DeviceManager.h"
+
+#include <zkDisplay.h>
+
+#include <QLabel>
+
+#include <cstdint>
+
+namespace {
+
+// What the display holds: its memory and the mean of its bytes.
+struct ShownPixels {
+    const void* data = nullptr;
+    double mean = 0.0;
+};
+
+ShownPixels DisplayedPixels(zkDisplayHandle display) {
+    ShownPixels shown;
+    int width = 0, height = 0, bits = 0, pitch = 0;
+    if (getImage(display, &shown.data, &width, &height, &bits, &pitch) != ZKD_OK ||
+        shown.data == nullptr || height <= 0) {
+        return shown;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(shown.data);
+    const int rowBytes = width * bits / 8;
+    std::uint64_t sum = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < rowBytes; ++x) {
+            sum += bytes[static_cast<std::ptrdiff_t>(y) * pitch + x];
+        }
+    }
+    shown.mean = static_cast<double>(sum) / (static_cast<double>(rowBytes) * height);
+    return shown;
+}
+
+} // namespace
+
+class LiveWindowTest : public MainWindowTest {
+protected:
+    // The row reached through the labels of its ancestors and its own, expanding on the way.
+    COptionTreeItem* Row(const QStringList& path);
+    CAcquisitionWorker* WorkerOf(const char* serial) {
+        COptionTreeDeviceManager& grid = *dialog->GetGrid();
+        CDeviceEntry* entry = grid.GetEntry(grid.GetDeviceManager().getDeviceBySerial(serial));
+        return entry ? entry->acquisitionWorker.get() : nullptr;
+    }
+    // Frames shown from now on, counted through the image record's memory changing.
+    bool NewFrameShown() {
+        const void* before = DisplayedPixels(dialog->GetDisplay()).data;
+        return Eventually([&] {
+            const void* now = DisplayedPixels(dialog->GetDisplay()).data;
+            return now != nullptr && now != before;
+        });
+    }
+};
+
+COptionTreeItem* LiveWindowTest::Row(const QStringList& path) {
+    COptionTreeDeviceManager& grid = *dialog->GetGrid();
+    COptionTreeItem* parent = grid.GetRootItem();
+    for (const QString& label : path) {
+        COptionTreeItem* found = nullptr;
+        for (COptionTreeItem* item = parent->GetFirstChild(); item; item = item->GetNextSibling()) {
+            if (item->GetLabel() == label) {
+                found = item;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            ADD_FAILURE() << "no row " << label.toStdString();
+            return nullptr;
+        }
+        if (label != path.back() && !found->IsExpanded()) {
+            grid.ToggleItem(*found);
+            QCoreApplication::processEvents();
+        }
+        parent = found;
+    }
+    return parent;
+}
+
+TEST_F(LiveWindowTest, CommandLineDeviceComesUpLiveAndAnExposureEditDarkensItsImage) {
+    Start("device=VD000002");
+    ASSERT_TRUE(Eventually([&] { return dialog->IsImageValid(); }));
+    EXPECT_TRUE(dialog->PendingDevice().isEmpty());
+    EXPECT_FALSE(dialog->IsShowingControls()) << "the image is shown alone";
+    EXPECT_EQ(dialog->windowTitle(), "zkQuorin [VD000002]");
+
+    // The display draws from the request's own memory: no copy of the frame.
+    ASSERT_TRUE(NewFrameShown());
+    const ImageBuffer* record = dialog->ShownImage().buffer();
+    const auto* shown =
+        static_cast<const unsigned char*>(DisplayedPixels(dialog->GetDisplay()).data);
+    const auto* memory = static_cast<const unsigned char*>(record->data);
+    EXPECT_TRUE(shown >= memory && shown < memory + record->size);
+
+    // Back to the normal layout, the exposure is edited in the grid as a user does.
+    QTest::mouseDClick(dialog->Control(IDC_DISPLAY), Qt::LeftButton);
+    ASSERT_TRUE(dialog->IsShowingControls());
+    const double bright = DisplayedPixels(dialog->GetDisplay()).mean;
+    auto* exposure = dynamic_cast<COptionTreeItemSpinner*>(
+        Row({"Image Settings [Base]", "Camera", "ExposeTime_us"}));
+    ASSERT_NE(exposure, nullptr);
+    COptionTreeDeviceManager& grid = *dialog->GetGrid();
+    const QRect value = grid.GetRowRects(*grid.FindRow(*exposure)).value;
+    QWidget* rows = grid.GetList().viewport();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, value.center());
+    ASSERT_TRUE(exposure->GetEdit().isVisible());
+    exposure->GetEdit().selectAll();
+    QTest::keyClicks(&exposure->GetEdit(), QString::number(1000));
+    QTest::keyClick(&exposure->GetEdit(), Qt::Key_Return);
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.texts.join("|").toStdString();
+
+    ASSERT_TRUE(Eventually([&] {
+        return DisplayedPixels(dialog->GetDisplay()).mean < 0.5 * bright;
+    })) << "mean before "
+        << bright << ", now " << DisplayedPixels(dialog->GetDisplay()).mean;
+
+    // The status line reads the live statistics and the shown image.
+    auto* status = static_cast<QLabel*>(dialog->Control(IDC_STATUS));
+    ASSERT_TRUE(Eventually([&] { return status->text().contains("expose time(us)     1000"); }))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains("FramesPerSec")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains("current image dimensions:1920x1200(RGBx888Packed),"))
+        << status->text().toStdString();
+}
+
+TEST_F(LiveWindowTest, SwitchingDevicesStopsLiveAndComingBackStartsItAgain) {
+    Start("device=VD000002");
+    ASSERT_TRUE(Eventually([&] { return dialog->IsImageValid(); }));
+    QTest::mouseDClick(dialog->Control(IDC_DISPLAY), Qt::LeftButton);
+
+    ChooseDevice("VD000001");
+    EXPECT_FALSE(dialog->IsImageValid());
+    ASSERT_NE(WorkerOf("VD000002"), nullptr);
+    EXPECT_FALSE(WorkerOf("VD000002")->IsLive());
+    EXPECT_EQ(dialog->windowTitle(), "zkQuorin [VD000001]");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->IsImageValid()) << "the closed device has nothing to show";
+
+    ChooseDevice("VD000002");
+    EXPECT_TRUE(WorkerOf("VD000002")->IsLive()) << prompts.texts.join("|").toStdString();
+    ASSERT_TRUE(Eventually([&] { return dialog->IsImageValid(); }));
+    EXPECT_TRUE(NewFrameShown());
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.texts.join("|").toStdString();
+}
+
+TEST_F(LiveWindowTest, StoppedLiveKeepsTheLastImageOnScreen) {
+    Start("device=VD000001");
+    ASSERT_TRUE(Eventually([&] { return dialog->IsImageValid(); }));
+    QTest::mouseDClick(dialog->Control(IDC_DISPLAY), Qt::LeftButton);
+    QTest::mouseClick(dialog->Control(IDC_LIVE), Qt::LeftButton);
+    ASSERT_FALSE(WorkerOf("VD000001")->IsLive());
+    // Requests still in flight arrive; then the last of them stays shown.
+    QTest::qWait(300);
+    const ShownPixels last = DisplayedPixels(dialog->GetDisplay());
+    QTest::qWait(300);
+    EXPECT_TRUE(dialog->IsImageValid());
+    EXPECT_NE(last.data, nullptr);
+    EXPECT_EQ(DisplayedPixels(dialog->GetDisplay()).data, last.data);
+
+    // "Off" keeps fetching new frames but hands none to the display; "Unscaled" shows the
+    // newest again.
+    auto* mode = static_cast<QComboBox*>(dialog->Control(IDC_DISPLAY_MODE));
+    mode->setCurrentIndex(2);
+    emit mode->activated(2);
+    const void* fetched = dialog->ShownImage().buffer()->data;
+    QTest::mouseClick(dialog->Control(IDC_SNAP), Qt::LeftButton);
+    ASSERT_TRUE(Eventually([&] { return dialog->ShownImage().buffer()->data != fetched; }));
+    EXPECT_EQ(DisplayedPixels(dialog->GetDisplay()).data, last.data);
+    mode->setCurrentIndex(0);
+    emit mode->activated(0);
+    EXPECT_EQ(DisplayedPixels(dialog->GetDisplay()).data, dialog->ShownImage().buffer()->data);
+}
