@@ -89,6 +89,11 @@ void CQuorinDlg::ConnectControls() {
     onClick(IDC_SNAP, &CQuorinDlg::OnSnap);
     onClick(IDC_LIVE, &CQuorinDlg::OnLive);
     onClick(IDC_ABORT, &CQuorinDlg::OnAbort);
+    onClick(IDC_SAVE_BMP, &CQuorinDlg::OnSaveBmp);
+    onClick(IDC_IMPORT, &CQuorinDlg::OnImport);
+    onClick(IDC_EXPORT, &CQuorinDlg::OnExport);
+    onClick(IDC_DEFAULT, &CQuorinDlg::OnDefault);
+    onClick(IDC_SAVE, &CQuorinDlg::OnSave);
     connect(m_connectedOnlyBox, &QCheckBox::clicked, this, [this] { OnConnectedOnly(); });
     // Only a choice of the user counts; rebuilding the list selects entries without this.
     connect(m_deviceCombo, &QComboBox::activated, this,

@@ -83,6 +83,17 @@ private:
     void OnConnectedOnly();
     void OnDisplayModeChange(int index);
     void OpenPendingDevice();
+    void OnSaveBmp();
+    void OnImport();
+    void OnExport();
+    void OnDefault();
+    void OnSave();
+    // The driver handle of the shown device while it is open; ZK_INVALID_HANDLE otherwise.
+    zkHandle ShownDriverHandle() const;
+    // False, with the warning naming serial, when the shown device has no function interface.
+    bool HasFunctionInterfaceFor(const QString& serial);
+    // A library call on settings that failed is reported with what was attempted.
+    void ReportSettingsFailure(int result, const QString& what);
     void ShowAbout();
     // The grid's menu of the row under a screen point: call a method, or set a property or
     // list to its default.

@@ -70,6 +70,8 @@ QString QtPromptService::GetSaveFileName(const QString& caption, const QString& 
                                          const QString& defaultSuffix) {
     QFileDialog dialog(ParentWindow(), caption, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The user named the file in this dialog; it is replaced without a second question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(defaultSuffix);
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().constFirst()

@@ -10,7 +10,9 @@
 
 #include <zkDisplay.h>
 
+#include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include <cstdint>
 
@@ -45,8 +47,6 @@ ShownPixels DisplayedPixels(zkDisplayHandle display) {
 
 class LiveWindowTest : public MainWindowTest {
 protected:
-    // The row reached through the labels of its ancestors and its own, expanding on the way.
-    COptionTreeItem* Row(const QStringList& path);
     CAcquisitionWorker* WorkerOf(const char* serial) {
         COptionTreeDeviceManager& grid = *dialog->GetGrid();
         CDeviceEntry* entry = grid.GetEntry(grid.GetDeviceManager().getDeviceBySerial(serial));
@@ -61,30 +61,6 @@ protected:
         });
     }
 };
-
-COptionTreeItem* LiveWindowTest::Row(const QStringList& path) {
-    COptionTreeDeviceManager& grid = *dialog->GetGrid();
-    COptionTreeItem* parent = grid.GetRootItem();
-    for (const QString& label : path) {
-        COptionTreeItem* found = nullptr;
-        for (COptionTreeItem* item = parent->GetFirstChild(); item; item = item->GetNextSibling()) {
-            if (item->GetLabel() == label) {
-                found = item;
-                break;
-            }
-        }
-        if (found == nullptr) {
-            ADD_FAILURE() << "no row " << label.toStdString();
-            return nullptr;
-        }
-        if (label != path.back() && !found->IsExpanded()) {
-            grid.ToggleItem(*found);
-            QCoreApplication::processEvents();
-        }
-        parent = found;
-    }
-    return parent;
-}
 
 TEST_F(LiveWindowTest, CommandLineDeviceComesUpLiveAndAnExposureEditDarkensItsImage) {
     Start("device=VD000002");
@@ -108,10 +84,8 @@ TEST_F(LiveWindowTest, CommandLineDeviceComesUpLiveAndAnExposureEditDarkensItsIm
     auto* exposure = dynamic_cast<COptionTreeItemSpinner*>(
         Row({"Image Settings [Base]", "Camera", "ExposeTime_us"}));
     ASSERT_NE(exposure, nullptr);
-    COptionTreeDeviceManager& grid = *dialog->GetGrid();
-    const QRect value = grid.GetRowRects(*grid.FindRow(*exposure)).value;
-    QWidget* rows = grid.GetList().viewport();
-    QTest::mouseClick(rows, Qt::LeftButton, {}, value.center());
+    QWidget* rows = dialog->GetGrid()->GetList().viewport();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, ValuePoint(*exposure));
     ASSERT_TRUE(exposure->GetEdit().isVisible());
     exposure->GetEdit().selectAll();
     QTest::keyClicks(&exposure->GetEdit(), QString::number(1000));
@@ -130,6 +104,14 @@ TEST_F(LiveWindowTest, CommandLineDeviceComesUpLiveAndAnExposureEditDarkensItsIm
     EXPECT_TRUE(status->text().contains("FramesPerSec")) << status->text().toStdString();
     EXPECT_TRUE(status->text().contains("current image dimensions:1920x1200(RGBx888Packed),"))
         << status->text().toStdString();
+
+    // A picture of the running window for a look, then the frame on screen saved as BMP.
+    dialog->grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/zkquorin-live.png"));
+    QTest::mouseClick(dialog->Control(IDC_LIVE), Qt::LeftButton);
+    QTemporaryDir folder;
+    prompts.saveFileName = folder.filePath("colour.bmp");
+    QTest::mouseClick(dialog->Control(IDC_SAVE_BMP), Qt::LeftButton);
+    EXPECT_EQ(QImage(prompts.saveFileName).size(), QSize(1920, 1200));
 }
 
 TEST_F(LiveWindowTest, SwitchingDevicesStopsLiveAndComingBackStartsItAgain) {

@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "propmodel/COptionTreeDeviceManager.h"
+
 #include <zkDeviceManagerTest.h>
 
 void MainWindowTest::Start(const QString& commandLine) {
@@ -35,4 +37,33 @@ void MainWindowTest::ChooseDevice(const QString& serial) {
     ASSERT_GE(index, 0) << serial.toStdString();
     DeviceCombo().setCurrentIndex(index);
     emit DeviceCombo().activated(index);
+}
+
+COptionTreeItem* MainWindowTest::Row(const QStringList& path) {
+    COptionTreeDeviceManager& grid = *dialog->GetGrid();
+    COptionTreeItem* parent = grid.GetRootItem();
+    for (const QString& label : path) {
+        COptionTreeItem* found = nullptr;
+        for (COptionTreeItem* item = parent->GetFirstChild(); item; item = item->GetNextSibling()) {
+            if (item->GetLabel() == label) {
+                found = item;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            ADD_FAILURE() << "no row " << label.toStdString();
+            return nullptr;
+        }
+        if (label != path.back() && !found->IsExpanded()) {
+            grid.ToggleItem(*found);
+            QCoreApplication::processEvents();
+        }
+        parent = found;
+    }
+    return parent;
+}
+
+QPoint MainWindowTest::ValuePoint(COptionTreeItem& row) const {
+    COptionTreeDeviceManager& grid = *dialog->GetGrid();
+    return grid.GetRowRects(*grid.FindRow(row)).value.center();
 }
