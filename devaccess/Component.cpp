@@ -1,6 +1,6 @@
-#include "Component.h"
+#include "devaccess/Component.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

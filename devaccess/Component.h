@@ -1,7 +1,7 @@
 // Any component of a device: its type, flags, name, documentation and default state.
 #pragma once
 
-#include "ComponentAccess.h"
+#include "devaccess/ComponentAccess.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,6 +1,6 @@
-#include "ComponentAccess.h"
+#include "devaccess/ComponentAccess.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 // else. Copying copies the handle; destruction never calls the library.
 #pragma once
 
-#include "DeviceManagerLibrary.h"
+#include "devaccess/DeviceManagerLibrary.h"
 
 #include <string>
 

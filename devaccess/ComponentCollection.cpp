@@ -1,6 +1,6 @@
-#include "ComponentCollection.h"
+#include "devaccess/ComponentCollection.h"
 
-#include "Device.h"
+#include "devaccess/Device.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,7 +1,7 @@
 // Base of the device-level objects that bind a group of components below one search base.
 #pragma once
 
-#include "DeviceManagerLibrary.h"
+#include "devaccess/DeviceManagerLibrary.h"
 
 namespace Tolvex::revavaz {
 

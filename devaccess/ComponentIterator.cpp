@@ -1,6 +1,6 @@
-#include "ComponentIterator.h"
+#include "devaccess/ComponentIterator.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,7 +1,7 @@
 // Walks the entries of a list: firstChild, then operator++ while isValid.
 #pragma once
 
-#include "Component.h"
+#include "devaccess/Component.h"
 
 namespace Tolvex::revavaz {
 

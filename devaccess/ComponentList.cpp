@@ -1,6 +1,6 @@
-#include "ComponentList.h"
+#include "devaccess/ComponentList.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,7 +1,7 @@
 // A list of components.
 #pragma once
 
-#include "Component.h"
+#include "devaccess/Component.h"
 
 namespace Tolvex::revavaz {
 

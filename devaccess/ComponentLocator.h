@@ -1,7 +1,7 @@
 // A locator whose search base is a given list.
 #pragma once
 
-#include "ComponentLocatorBase.h"
+#include "devaccess/ComponentLocatorBase.h"
 
 namespace Tolvex::revavaz {
 

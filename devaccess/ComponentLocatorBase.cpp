@@ -1,6 +1,6 @@
-#include "ComponentLocatorBase.h"
+#include "devaccess/ComponentLocatorBase.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

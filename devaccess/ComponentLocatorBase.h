@@ -2,7 +2,7 @@
 // handle is the list the search base was bound from.
 #pragma once
 
-#include "ComponentAccess.h"
+#include "devaccess/ComponentAccess.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,7 +1,7 @@
-#include "Device.h"
+#include "devaccess/Device.h"
 
-#include "ComponentLocator.h"
-#include "TolvexRevavazException.h"
+#include "devaccess/ComponentLocator.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

@@ -2,10 +2,10 @@
 // Copies share the open state (the driver handle) through a reference-counted record.
 #pragma once
 
-#include "EnumPropertyI.h"
-#include "PropertyS.h"
-#include "SharedRecord.h"
-#include "UserData.h"
+#include "devaccess/EnumPropertyI.h"
+#include "devaccess/PropertyS.h"
+#include "devaccess/SharedRecord.h"
+#include "devaccess/UserData.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
-#include "DeviceComponentLocator.h"
+#include "devaccess/DeviceComponentLocator.h"
 
-#include "Device.h"
-#include "TolvexRevavazException.h"
+#include "devaccess/Device.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,7 +1,7 @@
 // A locator bound to one of an open device's driver lists, found by list type.
 #pragma once
 
-#include "ComponentLocatorBase.h"
+#include "devaccess/ComponentLocatorBase.h"
 
 namespace Tolvex::revavaz {
 

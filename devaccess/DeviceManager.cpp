@@ -1,6 +1,6 @@
-#include "DeviceManager.h"
+#include "devaccess/DeviceManager.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 #include <algorithm>
 #include <stdexcept>

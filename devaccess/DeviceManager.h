@@ -2,7 +2,7 @@
 // destruction, and keeps one Device per device the library has reported, in index order.
 #pragma once
 
-#include "Device.h"
+#include "devaccess/Device.h"
 
 #include <memory>
 #include <optional>

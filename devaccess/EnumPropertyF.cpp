@@ -1,6 +1,6 @@
-#include "EnumPropertyF.h"
+#include "devaccess/EnumPropertyF.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

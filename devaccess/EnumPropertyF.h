@@ -1,8 +1,8 @@
 // Properties of double-precision floating-point values.
 #pragma once
 
-#include "Property.h"
-#include "TranslationDictionary.h"
+#include "devaccess/Property.h"
+#include "devaccess/TranslationDictionary.h"
 
 namespace Tolvex::revavaz {
 

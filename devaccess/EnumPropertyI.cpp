@@ -1,6 +1,6 @@
-#include "EnumPropertyI.h"
+#include "devaccess/EnumPropertyI.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,9 +1,9 @@
 // Properties of 32-bit integers, read as int or as one of the integer enumerations.
 #pragma once
 
-#include "Enumerations.h"
-#include "Property.h"
-#include "TranslationDictionary.h"
+#include "devaccess/Enumerations.h"
+#include "devaccess/Property.h"
+#include "devaccess/TranslationDictionary.h"
 
 namespace Tolvex::revavaz {
 

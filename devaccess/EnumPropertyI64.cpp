@@ -1,6 +1,6 @@
-#include "EnumPropertyI64.h"
+#include "devaccess/EnumPropertyI64.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,8 +1,8 @@
-#include "FunctionInterface.h"
+#include "devaccess/FunctionInterface.h"
 
-#include "ComponentIterator.h"
-#include "Device.h"
-#include "DeviceComponentLocator.h"
+#include "devaccess/ComponentIterator.h"
+#include "devaccess/Device.h"
+#include "devaccess/DeviceComponentLocator.h"
 
 namespace Tolvex::revavaz {
 

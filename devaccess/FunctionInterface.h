@@ -3,10 +3,10 @@
 // the last one deletes the Request objects.
 #pragma once
 
-#include "ComponentList.h"
-#include "EnumPropertyI.h"
-#include "Request.h"
-#include "SharedRecord.h"
+#include "devaccess/ComponentList.h"
+#include "devaccess/EnumPropertyI.h"
+#include "devaccess/Request.h"
+#include "devaccess/SharedRecord.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ImageBufferHolder.h"
+#include "devaccess/ImageBufferHolder.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 // that matches how it was made, when the last reference goes.
 #pragma once
 
-#include "DeviceManagerLibrary.h"
+#include "devaccess/DeviceManagerLibrary.h"
 
 #include <atomic>
 

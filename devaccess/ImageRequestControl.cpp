@@ -1,6 +1,6 @@
-#include "ImageRequestControl.h"
+#include "devaccess/ImageRequestControl.h"
 
-#include "DeviceComponentLocator.h"
+#include "devaccess/DeviceComponentLocator.h"
 
 namespace Tolvex::revavaz {
 

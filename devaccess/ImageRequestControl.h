@@ -1,8 +1,8 @@
 // A named image request control of an open device; requestImage names the control to use.
 #pragma once
 
-#include "ComponentCollection.h"
-#include "EnumPropertyI.h"
+#include "devaccess/ComponentCollection.h"
+#include "devaccess/EnumPropertyI.h"
 
 #include <string>
 

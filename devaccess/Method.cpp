@@ -1,6 +1,6 @@
-#include "Method.h"
+#include "devaccess/Method.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 

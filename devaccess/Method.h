@@ -1,7 +1,7 @@
 // A method of a device.
 #pragma once
 
-#include "Component.h"
+#include "devaccess/Component.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,6 +1,6 @@
-#include "Property.h"
+#include "devaccess/Property.h"
 
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
 #include <cstring>
 #include <memory>

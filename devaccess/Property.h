@@ -1,7 +1,7 @@
 // A property of any kind: value count, constants, dictionary size and values as text.
 #pragma once
 
-#include "Component.h"
+#include "devaccess/Component.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,7 +1,7 @@
 // Properties holding a pointer (such as a request's image data); bound and kept, not read.
 #pragma once
 
-#include "Property.h"
+#include "devaccess/Property.h"
 
 namespace Tolvex::revavaz {
 

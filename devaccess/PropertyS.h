@@ -1,7 +1,7 @@
 // Properties of texts.
 #pragma once
 
-#include "Property.h"
+#include "devaccess/Property.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,7 +1,7 @@
-#include "Request.h"
+#include "devaccess/Request.h"
 
-#include "ComponentLocator.h"
-#include "DeviceComponentLocator.h"
+#include "devaccess/ComponentLocator.h"
+#include "devaccess/DeviceComponentLocator.h"
 
 namespace Tolvex::revavaz {
 

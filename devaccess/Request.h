@@ -3,14 +3,14 @@
 // the last one frees the chunk properties and releases its image record reference.
 #pragma once
 
-#include "ComponentIterator.h"
-#include "EnumPropertyF.h"
-#include "EnumPropertyI.h"
-#include "EnumPropertyI64.h"
-#include "ImageBufferHolder.h"
-#include "PropertyPtr.h"
-#include "PropertyS.h"
-#include "SharedRecord.h"
+#include "devaccess/ComponentIterator.h"
+#include "devaccess/EnumPropertyF.h"
+#include "devaccess/EnumPropertyI.h"
+#include "devaccess/EnumPropertyI64.h"
+#include "devaccess/ImageBufferHolder.h"
+#include "devaccess/PropertyPtr.h"
+#include "devaccess/PropertyS.h"
+#include "devaccess/SharedRecord.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "Statistics.h"
+#include "devaccess/Statistics.h"
 
-#include "DeviceComponentLocator.h"
+#include "devaccess/DeviceComponentLocator.h"
 
 namespace Tolvex::revavaz {
 

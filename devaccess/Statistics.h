@@ -1,11 +1,11 @@
 // An open device's acquisition statistics (its list of type ZK_DLT_STATISTICS).
 #pragma once
 
-#include "ComponentCollection.h"
-#include "EnumPropertyF.h"
-#include "EnumPropertyI.h"
-#include "EnumPropertyI64.h"
-#include "Method.h"
+#include "devaccess/ComponentCollection.h"
+#include "devaccess/EnumPropertyF.h"
+#include "devaccess/EnumPropertyI.h"
+#include "devaccess/EnumPropertyI64.h"
+#include "devaccess/Method.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,7 +1,7 @@
-#include "TolvexRevavazException.h"
+#include "devaccess/TolvexRevavazException.h"
 
-#include "Component.h"
-#include "Property.h"
+#include "devaccess/Component.h"
+#include "devaccess/Property.h"
 
 #include <sstream>
 

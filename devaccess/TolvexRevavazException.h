@@ -2,7 +2,7 @@
 // become them (throwFromErrorCode).
 #pragma once
 
-#include "DeviceManagerLibrary.h"
+#include "devaccess/DeviceManagerLibrary.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
 // Reading a property's translation dictionary: the (text, value) pairs in the library's order.
 #pragma once
 
-#include "DeviceManagerLibrary.h"
+#include "devaccess/DeviceManagerLibrary.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "UserData.h"
+#include "devaccess/UserData.h"
 
 namespace Tolvex::revavaz {
 

@@ -1,8 +1,8 @@
 // A device's user-data area: its properties and a locator on the list of its entries.
 #pragma once
 
-#include "ComponentLocator.h"
-#include "EnumPropertyI.h"
+#include "devaccess/ComponentLocator.h"
+#include "devaccess/EnumPropertyI.h"
 
 namespace Tolvex::revavaz {
 
