@@ -36,17 +36,18 @@ void DisplayWidget::requestPaint() {
         // The paint already waiting will show the newest image.
         return;
     }
-    const std::chrono::nanoseconds interval = refreshInterval();
-    const std::chrono::nanoseconds elapsed =
-        sinceLastPaint_.isValid() ? std::chrono::nanoseconds(sinceLastPaint_.nsecsElapsed())
-                                  : interval;
-    if (elapsed >= interval) {
+    // Before the first paint there is no interval to keep.
+    const std::chrono::nanoseconds wait =
+        sinceLastPaint_.isValid()
+            ? interval_ - std::chrono::nanoseconds(sinceLastPaint_.nsecsElapsed())
+            : std::chrono::nanoseconds::zero();
+    if (wait <= std::chrono::nanoseconds::zero()) {
         update();
         return;
     }
     // Another paint (an expose, a grab) may come first; then the timer finds the interval
     // not yet over and waits again for the rest of it.
-    due_.start(std::chrono::ceil<std::chrono::milliseconds>(interval - elapsed));
+    due_.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
 }
 
 std::chrono::nanoseconds DisplayWidget::refreshInterval() const {
@@ -60,6 +61,9 @@ std::chrono::nanoseconds DisplayWidget::refreshInterval() const {
 
 void DisplayWidget::paintEvent(QPaintEvent*) {
     sinceLastPaint_.start();
+    // Looked up here rather than on every request: finding a window's screen is not cheap,
+    // and paints are few. The pace follows the window to another screen from its next paint.
+    interval_ = refreshInterval();
     QPainter painter(this);
     display_.paint(painter, rect());
 }

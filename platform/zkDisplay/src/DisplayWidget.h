@@ -38,8 +38,9 @@ private:
     std::chrono::nanoseconds refreshInterval() const;
 
     Display& display_;
-    QElapsedTimer sinceLastPaint_; // not started before the first paint
-    QTimer due_;                   // runs while a request waits for its interval to pass
+    QElapsedTimer sinceLastPaint_;        // not started before the first paint
+    std::chrono::nanoseconds interval_{}; // refreshInterval() at the last paint
+    QTimer due_;                          // runs while a request waits for its interval to pass
 };
 
 } // namespace zkdisplay
