@@ -96,7 +96,11 @@ int setDisplayMode(zkDisplayHandle display, int mode);
 int setDisplayRectangle(zkDisplayHandle display, int x, int y, int width, int height);
 
 // Schedules a repaint with the current image, mode, rectangle and brush. It never paints at
-// once: several calls before the window is next painted give one paint.
+// once: several calls before the window is next painted give one paint. Repaints come at most
+// about once per refresh interval of the window's screen (that of 60 Hz when the screen gives
+// no plausible rate): a call within an interval of the last paint is painted when the
+// interval is over. A call thus waits at most one interval, and the paint shows what the
+// display holds when it comes, so the last image handed over is always painted.
 int updateDisplay(zkDisplayHandle display);
 
 // Sets the brush that fills the window outside the image. A brush that is not opaque (a

@@ -54,7 +54,7 @@ bool Display::setRectangle(int x, int y, int width, int height) {
 
 void Display::update() {
     if (widget_) {
-        widget_->update();
+        widget_->requestPaint();
     }
 }
 

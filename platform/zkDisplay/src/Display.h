@@ -34,7 +34,8 @@ public:
     // False for a rectangle out of range, which leaves the display with an empty one.
     bool setRectangle(int x, int y, int width, int height);
     void setBackground(const QBrush& brush) { background_ = brush; }
-    // Schedules a repaint of the window.
+    // Asks for a repaint of the window, which comes at most once per refresh interval of
+    // its screen and shows the image the display holds then.
     void update();
 
     ShownImage::View image() { return image_.view(); }
