@@ -1,5 +1,5 @@
 # Developer shortcuts; a newcomer only needs ./run.sh and ./test.sh.
-.PHONY: run test build bench asan tsan fuzz format clean
+.PHONY: run test build bench asan tsan fuzz format screenshots clean
 
 run:
 	./run.sh
@@ -32,6 +32,10 @@ fuzz:
 			-max_total_time=$(FUZZ_SECONDS) -max_len=4096 -rss_limit_mb=2048 \
 			-artifact_prefix=build/fuzz/ || exit 1; \
 	done
+
+# Pictures of the program on Xvfb in build/screenshots (the README shows docs/zkquorin.png).
+screenshots:
+	./scripts/screenshots.sh
 
 format:
 	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i
