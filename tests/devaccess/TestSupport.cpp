@@ -3,61 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numeric>
+#include <stdexcept>
 
 namespace devaccess_test {
 
 namespace {
-
-// Every standard entry member, and a "Base" list with one component per case under test.
-// @LONG@ and @VERYLONG@ stand for texts of kLongText and kVeryLongText characters.
-const char* const kFullDevice = R"(<?xml version="1.0" encoding="UTF-8"?>
-<device serial="DA0001" product="AccessCam" requestCount="8">
-  <driver>
-    <list name="Base">
-      <int name="Gain" value="10" min="0" max="255" flags="writable"/>
-      <double name="Exposure" value="2.5" min="0" max="100" flags="writable"/>
-      <int64 name="Counter" value="5" flags="writable"/>
-      <string name="Label" flags="writable">camera</string>
-      <string name="LongLabel" value="@LONG@"/>
-      <int name="IntDict" value="1"><choice text="One" value="1"/><choice text="Two" value="2"/></int>
-      <int name="LongIntDict" value="1">
-        <choice text="One" value="1"/><choice text="@LONG@" value="2"/>
-      </int>
-      <int name="VeryLongIntDict" value="2">
-        <choice text="@VERYLONG@" value="1"/><choice text="Two" value="2"/>
-      </int>
-      <double name="DoubleDict" value="0.5">
-        <choice text="Half" value="0.5"/><choice text="@LONG@" value="1.5"/>
-      </double>
-      <int64 name="Int64Dict" value="4294967296">
-        <choice text="Big" value="4294967296"/><choice text="@LONG@" value="-1"/>
-      </int64>
-      <method name="Sum@iii" action="sum"/>
-      <list name="Empty"/>
-      <list name="Outer"><list name="Inner"><int name="Deep" value="3"/></list></list>
-      <list name="Chunks">
-        <int name="ChunkTimerValue" value="1"/>
-        <double name="ChunkTimer" value="0.5"/>
-        <int64 name="ChunkCounterValue" value="7"/>
-        <int64 name="ChunkCounterTotal" value="8"/>
-        <double name="ChunkCounter" value="9"/>
-        <list name="Sub">
-          <int64 name="ChunkCounter" value="2"/>
-          <double name="ChunkTimerValue" value="3"/>
-        </list>
-      </list>
-    </list>
-  </driver>
-</device>
-)";
-
-// A device that lacks some standard members.
-const char* const kPartialDevice = R"(<?xml version="1.0" encoding="UTF-8"?>
-<device serial="DA0002" product="PartialCam">
-  <entry omit="Capabilities UserData"/>
-</device>
-)";
 
 void replaceAll(std::string& text, const std::string& placeholder, const std::string& by) {
     for (auto at = text.find(placeholder); at != std::string::npos;
@@ -66,10 +18,21 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
     }
 }
 
-void writeFile(const std::filesystem::path& path, std::string text) {
+// A description of tests/data/devaccess.
+std::string readFixture(const std::string& name) {
+    std::ifstream in(std::filesystem::path(DEVACCESS_FIXTURE_DIR) / name);
+    if (!in) {
+        throw std::runtime_error("cannot read the fixture " + name);
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes a fixture description with its long texts put in.
+void writeFixture(const std::filesystem::path& folder, const std::string& name) {
+    std::string text = readFixture(name);
     replaceAll(text, "@VERYLONG@", longText(kVeryLongText));
     replaceAll(text, "@LONG@", longText(kLongText));
-    std::ofstream(path) << text;
+    std::ofstream(folder / name) << text;
 }
 
 // The fixture directory, removed when the process ends.
@@ -82,8 +45,8 @@ public:
             throw std::runtime_error("cannot create the fixture directory");
         }
         m_path = pattern;
-        writeFile(m_path / "full.xml", kFullDevice);
-        writeFile(m_path / "partial.xml", kPartialDevice);
+        writeFixture(m_path, "access-full.xml");
+        writeFixture(m_path, "access-partial.xml");
         setenv("ZKDM_DEVICE_DIR", m_path.c_str(), 1);
         setenv("ZKDM_BUILTIN_DEVICES", "0", 1);
     }
@@ -114,8 +77,9 @@ void installFixtureDevices() {
 }
 
 std::string extraDeviceDescription(const std::string& serial) {
-    return R"(<?xml version="1.0" encoding="UTF-8"?><device serial=")" + serial +
-           R"(" product="LateCam"/>)";
+    std::string text = readFixture("late-device.xml");
+    replaceAll(text, "@SERIAL@", serial);
+    return text;
 }
 
 void LibraryTest::SetUp() {
