@@ -265,4 +265,67 @@ TEST_F(TreeTest, MethodsParseTheirArgumentsAndAct) {
     EXPECT_EQ(isDef, 1);
 }
 
+// Assign methods write their targets in order with the rules in between, as writeString
+// would write each, and take the whole call back when one target is refused.
+class AssignTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        device_ = addDevice(fixtureFile("AssignCam.xml").c_str());
+        ASSERT_EQ(openDevice(device_, &driver_), ZK_OK);
+        base_ = at(driver_, "Base");
+    }
+    // Width, OffsetX, its maximum, ReadOnly, Mode and Exposure, and whether Exposure may be
+    // written.
+    std::string state() const {
+        int32_t offsetMax = -1;
+        int32_t flags = 0;
+        EXPECT_EQ(readInt(at(base_, "OffsetX"), &offsetMax, ZK_VAL_MAX), ZK_OK);
+        EXPECT_EQ(getFlags(at(base_, "Exposure"), &flags), ZK_OK);
+        return text(at(base_, "Width")) + " " + text(at(base_, "OffsetX")) + "/" +
+               std::to_string(offsetMax) + " " + text(at(base_, "ReadOnly")) + " " +
+               text(at(base_, "Mode")) + " " + text(at(base_, "Exposure")) +
+               ((flags & ZK_CF_WRITE) != 0 ? " rw" : " ro");
+    }
+    zkHandle base_ = ZK_INVALID_HANDLE;
+};
+
+TEST_F(AssignTest, TargetsAreWrittenInOrderAllOrNothing) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> before;
+        const char* method;
+        const char* arguments;
+        zkResult result;
+        const char* after;
+    } cases[] = {
+        // The offset fits the limit that the new width gives it.
+        {{}, "SetRegion@iii", "640 320", ZK_OK, "640 320/640 3 Manual 5 rw"},
+        {{}, "SetOffsetThenWidth@iii", "320 640", PH_VALUE_TOO_LARGE, "1280 0/0 3 Manual 5 rw"},
+        {{},
+         "SetRegionAndReadOnly@iiii",
+         "640 320 7",
+         PH_NO_WRITE_RIGHTS,
+         "1280 0/0 3 Manual 5 rw"},
+        // Full width clamps the offset through the rule; the refusal takes both back.
+        {{{"Width", "640"}, {"OffsetX", "640"}},
+         "SetRegionAndReadOnly@iiii",
+         "1280 0 7",
+         PH_NO_WRITE_RIGHTS,
+         "640 640/640 3 Manual 5 rw"},
+        // The first target makes the second read-only.
+        {{}, "SetModeThenExposure@iii", "1 9", PH_NO_WRITE_RIGHTS, "1280 0/0 3 Manual 5 rw"},
+        {{{"Mode", "Auto"}}, "SetModeThenExposure@iii", "0 9", ZK_OK, "1280 0/0 3 Manual 9 rw"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(restoreDefault(base_), ZK_OK);
+        for (const auto& [path, value] : c.before) {
+            ASSERT_EQ(writeString(at(base_, path), value, 0), ZK_OK) << path;
+        }
+        int32_t result = -1;
+        EXPECT_EQ(callMethod(at(base_, c.method), c.arguments, " ", &result), c.result)
+            << c.method << "(" << c.arguments << ")";
+        EXPECT_EQ(state(), c.after) << c.method << "(" << c.arguments << ")";
+    }
+}
+
 } // namespace
