@@ -272,8 +272,9 @@ ZKDM_API zkResult callMethod(zkHandle method, const char* parameters, const char
  * resetRequestQueue), negative when it failed. getRequestImageBuffer fills a record made by
  * createImageBuffer to point into the request's own memory, valid while the request is
  * locked; a request the driver holds (queued or being filled) answers DEV_REQUEST_BUSY,
- * because its memory may change under the reader. Records are released by the operation matching
- * the one that made them. */
+ * because its memory may change under the reader. closeDevice never frees that memory
+ * under a record: the record's image stays readable until the record is released or filled
+ * again. Records are released by the operation matching the one that made them. */
 ZKDM_API zkResult requestImage(zkHandle driver, int32_t requestControl, int32_t reserved);
 ZKDM_API zkResult waitForResult(zkHandle driver, int32_t timeout_ms, int32_t reserved,
                                 int32_t* requestNr);

@@ -82,7 +82,9 @@ zkResult Library::requestImageBuffer(Handle driver, std::int32_t requestNr, Imag
         return r;
     }
     return ImageBufferRegistry::instance().fill(
-        *slot, [&](ImageBuffer& buffer) { return engine->describeImage(requestNr, buffer); });
+        *slot, [&](ImageBuffer& buffer, std::shared_ptr<const void>& memory) {
+            return engine->describeImage(requestNr, buffer, &memory);
+        });
 }
 
 zkResult Library::setPresent(const std::string& serial, bool present,

@@ -306,6 +306,28 @@ TEST_F(AcquisitionTest, HeldRequestsKeepTheirImageWhileTheDriverGoesOn) {
     EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
 }
 
+// The window may still show the last frame when the device closes: closing succeeds, and the
+// record's image stays readable, unchanged, until the record is released.
+TEST_F(AcquisitionTest, ClosingKeepsTheImageOfAHeldRecordUntilItIsReleased) {
+    // Large enough that freed memory goes back to the system at once.
+    set("Base/Camera/Width", "256");
+    set("Base/Camera/Height", "256");
+    set("Base/ImageFormatControl/PixelFormat", "RGBx888Packed");
+    ASSERT_GE(requestImage(driver_, 0, 0), 0);
+    const int32_t requestNr = waitResult();
+    ImageBuffer* buffer = nullptr;
+    ASSERT_EQ(createImageBuffer(&buffer, 1), ZK_OK);
+    ASSERT_EQ(getRequestImageBuffer(driver_, requestNr, &buffer), ZK_OK);
+    ASSERT_EQ(buffer->size, 256u * 256u * 4u);
+    const auto* data = static_cast<const std::byte*>(buffer->data);
+    const std::vector<std::byte> shown(data, data + buffer->size);
+
+    EXPECT_EQ(closeDevice(driver_, device_), ZK_OK);
+    EXPECT_EQ(buffer->data, data);
+    EXPECT_EQ(std::memcmp(buffer->data, shown.data(), shown.size()), 0);
+    EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
+}
+
 // The user-interface thread reads and writes the tree while the driver thread publishes
 // frames into it: every read succeeds and sees whole values.
 TEST_F(AcquisitionTest, ReadersAndWritersWhileTheDriverPublishes) {

@@ -145,7 +145,8 @@ bool RequestQueue::withdraw(int32_t requestNr) {
     return true;
 }
 
-zkResult RequestQueue::describeImage(int32_t requestNr, ImageBuffer& buffer) const {
+zkResult RequestQueue::describeImage(int32_t requestNr, ImageBuffer& buffer,
+                                     std::shared_ptr<const void>* owner) const {
     std::lock_guard lock(mutex_);
     if (!validNumber(requestNr)) {
         return DEV_INVALID_REQUEST_NUMBER;
@@ -164,7 +165,10 @@ zkResult RequestQueue::describeImage(int32_t requestNr, ImageBuffer& buffer) con
         buffer.channelCount = 0;
         return ZK_OK;
     }
-    describeFrame(*slot.layout, slot.memory.data(), buffer);
+    describeFrame(*slot.layout, slot.memory->data(), buffer);
+    if (owner != nullptr) {
+        *owner = slot.memory;
+    }
     return ZK_OK;
 }
 
@@ -218,17 +222,17 @@ std::byte* RequestQueue::reserveMemory(int32_t requestNr, std::size_t size) {
     {
         std::lock_guard lock(mutex_);
         slot = slots_.at(static_cast<std::size_t>(requestNr)).get();
-        if (slot->memory.capacity() >= size) {
-            return slot->memory.data();
+        if (slot->memory->capacity() >= size) {
+            return slot->memory->data();
         }
     }
     // Allocated and faulted in without the lock; swapped in under it, because describeImage
-    // may read the memory's address meanwhile.
-    FrameMemory fresh;
-    fresh.reserve(size);
+    // may read the memory's address meanwhile. The old memory goes once no record holds it.
+    auto fresh = std::make_shared<FrameMemory>();
+    fresh->reserve(size);
     std::lock_guard lock(mutex_);
     slot->memory = std::move(fresh);
-    return slot->memory.data();
+    return slot->memory->data();
 }
 
 void RequestQueue::finishCapture(int32_t requestNr, std::optional<FrameLayout> layout) {

@@ -73,7 +73,10 @@ public:
     // Fills `buffer` with the frame the request last received (no data and zero size before
     // its first). buffer.channels must have room for three descriptors. A request that is
     // queued or in the driver answers DEV_REQUEST_BUSY: the driver may write its memory.
-    zkResult describeImage(int32_t requestNr, ImageBuffer& buffer) const;
+    // `owner`, when given, gets a share of the memory buffer.data points into: it stays
+    // allocated while the share is held, also after the queue is gone.
+    zkResult describeImage(int32_t requestNr, ImageBuffer& buffer,
+                           std::shared_ptr<const void>* owner = nullptr) const;
 
     // Wakes every waiter; from now on the caller's calls answer DEV_NOT_OPEN and the driver
     // gets no more requests.
@@ -91,7 +94,8 @@ public:
     Clock::time_point queuedAt(int32_t requestNr) const;
 
     // Memory of at least `size` bytes for a request the driver holds, kept from earlier
-    // frames when large enough. Stays put until the next call for the same request. Throws
+    // frames when large enough. Stays put until the next call for the same request (and
+    // allocated while an image record holds a share of it). Throws
     // std::bad_alloc when new memory cannot be had.
     std::byte* reserveMemory(int32_t requestNr, std::size_t size);
 
@@ -103,7 +107,9 @@ private:
     struct Slot {
         RequestState state = RequestState::Idle;
         Clock::time_point queuedAt{};
-        FrameMemory memory;
+        // Shared with the image records that point into it, so that closing the device or
+        // reallocating the memory for a larger frame never frees it under a reader.
+        std::shared_ptr<FrameMemory> memory = std::make_shared<FrameMemory>();
         std::optional<FrameLayout> layout; // of the frame in memory
     };
     bool validNumber(int32_t requestNr) const;
