@@ -155,7 +155,7 @@ void printRatio(const RatioReporter& reporter, const char* name, const char* bas
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     session();
-    RatioReporter reporter(RatioReporter::Clock::Real);
+    RatioReporter reporter(RatioReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     printRatio(reporter, "BM_getChangedCounter", "BM_Baseline_MutexPlusVectorIndex", 3);

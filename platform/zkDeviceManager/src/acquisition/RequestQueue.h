@@ -114,6 +114,23 @@ private:
     };
     bool validNumber(int32_t requestNr) const;
 
+    // A waiter watches the queue it waits for a moment before it sleeps, since a thread that
+    // sleeps costs a wake-up of some ten microseconds, but only while that pays: while the
+    // other side of the hand-over is awake and runs on another core at the same time. On a
+    // machine whose cores are all busy the other side waits for the spinner's core instead, so
+    // a spin that waited in vain is halved until there is none; such a waiter tries a spin
+    // again now and then, to notice when a core has become free.
+    class AdaptiveSpin {
+    public:
+        // Returns at once while `count` is not 0 or `othersAsleep` is.
+        void waitWhileZero(const std::atomic<std::size_t>& count,
+                           const std::atomic<int>& othersAsleep);
+
+    private:
+        std::atomic<std::int64_t> budget_ns_{0};
+        std::atomic<unsigned> sleptSinceRetry_{0};
+    };
+
     mutable std::mutex mutex_;
     std::condition_variable resultReady_;
     std::condition_variable workQueued_;
@@ -121,10 +138,14 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
     std::deque<int32_t> queued_;
     std::deque<int32_t> ready_;
-    // Mirrors of the two queues' sizes that a waiter may watch without the lock for a moment
-    // before it goes to sleep: a thread that sleeps costs a wake-up of some ten microseconds.
+    // Mirrors of the two queues' sizes that a waiter may watch without the lock.
     std::atomic<std::size_t> queuedCount_{0};
     std::atomic<std::size_t> readyCount_{0};
+    // Callers asleep in waitForResult, and whether the driver sleeps in beginCapture.
+    std::atomic<int> callersAsleep_{0};
+    std::atomic<int> driverAsleep_{0};
+    AdaptiveSpin resultSpin_;
+    AdaptiveSpin driverSpin_;
     bool closed_ = false;
 };
 
