@@ -139,6 +139,56 @@ TEST_F(TreeTest, SearchFindsTheShallowestMatchWithinTheDepth) {
     }
 }
 
+// A name that many lists share: the shallowest below the base wins, among equals the first
+// created, also for bases of other segments and for request entries made after the rest.
+TEST_F(LibraryTest, SearchAmongSharedNames) {
+    const zkHandle device = addDevice(fixtureFile("SharedNames.xml").c_str());
+    zkHandle driver = ZK_INVALID_HANDLE;
+    ASSERT_EQ(openDevice(device, &driver), ZK_OK);
+    const zkHandle requestCount = at(driver, "System/RequestCount");
+    ASSERT_EQ(writeString(requestCount, "4", 0), ZK_OK);
+    const zkHandle entry3 = at(driver, "Requests/Entry 3");
+    ASSERT_NE(entry3, ZK_INVALID_HANDLE);
+    struct Case {
+        const char* base;
+        const char* name;
+        int32_t depth;
+        const char* expected; // path below the driver, "" for none
+    } cases[] = {
+        {"", "Gain", INT_MAX, "Other/Gain"},
+        {"Base", "Gain", INT_MAX, "Base/A/Gain"},
+        {"Base", "Gain", 2, "Base/A/Gain"},
+        {"Base", "Gain", 1, ""},
+        {"Base/B", "Gain", INT_MAX, "Base/B/Inner/Gain"},
+        {"Base/B", "Gain", 1, ""},
+        {"Base/A/Inner", "Only", INT_MAX, ""},
+        {"Requests", "Result", INT_MAX, "Requests/Entry 0/Result"},
+        {"Requests/Entry 3", "Result", INT_MAX, "Requests/Entry 3/Result"},
+        {"Requests/Entry 3", "Width", 2, "Requests/Entry 3/Image/Width"},
+    };
+    for (const Case& c : cases) {
+        const zkHandle base = *c.base == '\0' ? driver : at(driver, c.base);
+        zkHandle found = 12345;
+        EXPECT_EQ(findComponent(base, c.name, &found, ZK_SEARCH_BELOW, c.depth), ZK_OK);
+        const zkHandle expected = *c.expected == '\0' ? ZK_INVALID_HANDLE : at(driver, c.expected);
+        EXPECT_EQ(found, expected) << c.base << " " << c.name << " " << c.depth;
+    }
+    zkHandle found = 12345;
+    ASSERT_EQ(findComponent(ZK_ROOT_LIST, "Gain", &found, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+    EXPECT_EQ(found, at(driver, "Other/Gain")) << "from the root";
+    ASSERT_EQ(findComponent(devices_, "Serial", &found, ZK_SEARCH_BELOW, 2), ZK_OK);
+    EXPECT_EQ(found, at(device, "Serial")) << "from the device list";
+    ASSERT_EQ(writeString(requestCount, "2", 0), ZK_OK);
+    ASSERT_EQ(findComponent(driver, "Entry 3", &found, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+    EXPECT_EQ(found, ZK_INVALID_HANDLE) << "a removed entry";
+    ASSERT_EQ(writeString(requestCount, "4", 0), ZK_OK);
+    ASSERT_EQ(findComponent(driver, "Entry 3", &found, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+    EXPECT_EQ(found, entry3) << "an entry back again";
+    ASSERT_EQ(closeDevice(driver, device), ZK_OK);
+    ASSERT_EQ(findComponent(ZK_ROOT_LIST, "Gain", &found, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+    EXPECT_EQ(found, ZK_INVALID_HANDLE) << "a closed driver tree";
+}
+
 TEST_F(TreeTest, AWriteMovesTheCountersOfEveryListAbove) {
     zkHandle gain = at(base_, "Sub/Deeper/Gain");
     std::vector<zkHandle> above = {
