@@ -345,6 +345,12 @@ void BM_GuiReadInt(benchmark::State& state, Acquisition acquisition) {
     state.counters["p50_ns"] = percentile(0.50);
     state.counters["p99_ns"] = percentile(0.99);
     state.counters["p999_ns"] = percentile(0.999);
+    // Reads that waited: longer than a microsecond, per million.
+    double waited = 0;
+    for (std::size_t ns = 1000; ns < histogram.size(); ++ns) {
+        waited += static_cast<double>(histogram[ns]);
+    }
+    state.counters["waited_ppm"] = waited / reads * 1e6;
     state.counters["frames_per_s"] = worker ? static_cast<double>(worker->frames()) / elapsed : 0.0;
 }
 
@@ -415,9 +421,13 @@ void printReadLatency(const AcquisitionReporter& reporter) {
     if (!idle50 || !idle99 || !live50 || !live99 || !frames) {
         return;
     }
+    const auto idleWaited = reporter.counter("BM_GuiReadInt/idle", "waited_ppm");
+    const auto liveWaited = reporter.counter("BM_GuiReadInt/live", "waited_ppm");
     std::printf("readInt while 1920x1200 Mono8 runs free (%.0f frames/s): p50 %.0f ns, p99 %.0f "
-                "ns; idle: p50 %.0f ns, p99 %.0f ns; p99 %.2fx idle (goal <= 5x: %s)\n",
-                *frames, *live50, *live99, *idle50, *idle99, *live99 / *idle99,
+                "ns, %.0f ppm over 1 us; idle: p50 %.0f ns, p99 %.0f ns, %.0f ppm over 1 us; p99 "
+                "%.2fx idle (goal <= 5x: %s)\n",
+                *frames, *live50, *live99, liveWaited.value_or(0), *idle50, *idle99,
+                idleWaited.value_or(0), *live99 / *idle99,
                 *live99 <= 5 * *idle99 ? "met" : "MISSED");
 }
 

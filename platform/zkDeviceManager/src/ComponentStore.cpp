@@ -173,6 +173,10 @@ void ComponentStore::touch(Handle h) {
     }
 }
 
+void ComponentStore::touchOne(Handle h) {
+    bump(at(h).changed);
+}
+
 void ComponentStore::touchAttributes(Handle h) {
     bump(at(h).attributesChanged);
     for (Handle a = at(h).parent; a != -1; a = at(a).parent) {

@@ -97,6 +97,9 @@ public:
 
     // A value changed: the component's change counter and those of every list above move.
     void touch(Handle h);
+    // The component's own change counter moves, not those of the lists above: for a batch of
+    // changes whose lists are touched once afterwards.
+    void touchOne(Handle h);
     // Limits, dictionary or flags changed: the attribute counter moves, and the lists
     // above see a change.
     void touchAttributes(Handle h);

@@ -75,8 +75,11 @@ public:
 
     // Runs `update` with the store under the write lock while the library is initialised:
     // for the values the library changes on its own, such as acquisition results and
-    // statistics.
+    // statistics. `update` should only store what was made ready before, since every reader
+    // waits meanwhile.
     void updateStore(const std::function<void(ComponentStore&)>& update);
+    // Runs `read` with the store under the read lock while the library is initialised.
+    void readStore(const std::function<void(const ComponentStore&)>& read) const;
 
     zkResult addDevice(const char* descriptionXml, Handle* device);
 

@@ -20,6 +20,13 @@ void Library::updateStore(const std::function<void(ComponentStore&)>& update) {
     }
 }
 
+void Library::readStore(const std::function<void(const ComponentStore&)>& read) const {
+    ReadLock lock(mutex_);
+    if (store_) {
+        read(*store_);
+    }
+}
+
 zkResult Library::acquisitionOf(Handle driver, std::shared_ptr<AcquisitionEngine>& engine) const {
     ReadLock lock(mutex_);
     Device* d = nullptr;
