@@ -196,6 +196,32 @@ int ComponentStore::depthBelow(Handle base, Handle h, int maxDepth) const {
     return -1;
 }
 
+void ComponentStore::SortedHandles::insert(Handle h) {
+    if (empty()) {
+        one_ = h;
+        return;
+    }
+    if (many_.empty()) {
+        many_ = {std::min(one_, h), std::max(one_, h)};
+        one_ = -1;
+        return;
+    }
+    // Components are mostly created in handle order: the new one goes last.
+    many_.insert(std::upper_bound(many_.begin(), many_.end(), h), h);
+}
+
+void ComponentStore::SortedHandles::erase(Handle h) {
+    if (many_.empty()) {
+        one_ = -1;
+        return;
+    }
+    many_.erase(std::lower_bound(many_.begin(), many_.end(), h));
+    if (many_.size() == 1) {
+        one_ = many_.front();
+        many_.clear();
+    }
+}
+
 void ComponentStore::addToNameIndex(Handle h) {
     const Component& c = at(h);
     SameName& sameName = byName_[c.name];
@@ -205,8 +231,7 @@ void ComponentStore::addToNameIndex(Handle h) {
     if (run == sameName.runs.end() || key < *run) {
         run = sameName.runs.insert(run, key);
     }
-    // Components are mostly created in handle order: the new one goes last.
-    run->handles.insert(std::upper_bound(run->handles.begin(), run->handles.end(), h), h);
+    run->handles.insert(h);
 }
 
 void ComponentStore::removeFromNameIndex(Handle h) {
@@ -214,12 +239,12 @@ void ComponentStore::removeFromNameIndex(Handle h) {
     SameName& sameName = byName_.find(c.name)->second;
     auto run = std::lower_bound(sameName.runs.begin(), sameName.runs.end(),
                                 SameNameRun{c.top, c.depth, {}});
-    run->handles.erase(std::lower_bound(run->handles.begin(), run->handles.end(), h));
+    run->handles.erase(h);
     if (run->handles.empty()) {
         sameName.runs.erase(run);
     }
     --sameName.count;
-    sameName.only = sameName.count == 1 ? sameName.runs.front().handles.front() : -1;
+    sameName.only = sameName.count == 1 ? *sameName.runs.front().handles.begin() : -1;
 }
 
 void ComponentStore::moveInNameIndex(Handle h, Handle top, std::uint32_t depth) {

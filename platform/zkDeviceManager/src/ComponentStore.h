@@ -147,11 +147,26 @@ private:
         }
     };
 
-    // The components of one name at one depth below one top; handles ascending.
+    // Handles in ascending order. A single handle, the usual case, is kept in place rather
+    // than in memory of its own, so that a lookup reaches it without another cache miss.
+    class SortedHandles {
+    public:
+        const Handle* begin() const { return many_.empty() ? &one_ : many_.data(); }
+        const Handle* end() const { return begin() + size(); }
+        std::size_t size() const { return many_.empty() ? (one_ == -1 ? 0 : 1) : many_.size(); }
+        bool empty() const { return size() == 0; }
+        void insert(Handle h);
+        void erase(Handle h);
+
+    private:
+        Handle one_ = -1;
+        std::vector<Handle> many_; // when there are several
+    };
+    // The components of one name at one depth below one top.
     struct SameNameRun {
         Handle top;
         std::uint32_t depth;
-        std::vector<Handle> handles;
+        SortedHandles handles;
         bool operator<(const SameNameRun& other) const {
             return top != other.top ? top < other.top : depth < other.depth;
         }

@@ -504,7 +504,12 @@ void Library::loadStartupSetting(Device& device) {
     // What the files tried on the way had to say, one line each.
     std::string notes;
     auto note = [&](const std::filesystem::path& file, const std::string& text) {
-        notes += (notes.empty() ? "" : "\n") + file.string() + ": " + text;
+        if (!notes.empty()) {
+            notes += '\n';
+        }
+        notes += file.string();
+        notes += ": ";
+        notes += text;
     };
     std::istringstream tokens(order);
     std::string token;
