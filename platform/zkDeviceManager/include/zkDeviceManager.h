@@ -101,7 +101,11 @@ enum zkDriverListType {
  * (0x401) with ZK_SCOPE_USER names the stored setting of a device serial. Other combinations
  * answer DEV_INVALID_PARAMETER. A load checks the whole file before it changes anything and
  * answers PH_INVALID_FILE_CONTENT for a file that is malformed, incomplete, of another
- * device family, or holds values the device refuses; the device then keeps every value. */
+ * device family, or holds values the device refuses; the device then keeps every value, and
+ * getLastSettingsError says why. A family default applies to every device of the family:
+ * properties the device does not have are left out (getLastSettingsError names them), a value
+ * the device refuses fails the load as a whole. Any other file must name only properties the
+ * device has. */
 enum zkSettingsFlags {
     ZK_SF_STORED_SETTING = 0x001, /* name is a device serial naming a stored setting */
     ZK_SF_FILE = 0x200,           /* name is a file path */
@@ -272,8 +276,9 @@ ZKDM_API zkResult callMethod(zkHandle method, const char* parameters, const char
  * resetRequestQueue), negative when it failed. getRequestImageBuffer fills a record made by
  * createImageBuffer to point into the request's own memory, valid while the request is
  * locked; a request the driver holds (queued or being filled) answers DEV_REQUEST_BUSY,
- * because its memory may change under the reader. Records are released by the operation matching
- * the one that made them. */
+ * because its memory may change under the reader. closeDevice never frees that memory
+ * under a record: the record's image stays readable until the record is released or filled
+ * again. Records are released by the operation matching the one that made them. */
 ZKDM_API zkResult requestImage(zkHandle driver, int32_t requestControl, int32_t reserved);
 ZKDM_API zkResult waitForResult(zkHandle driver, int32_t timeout_ms, int32_t reserved,
                                 int32_t* requestNr);
@@ -294,6 +299,17 @@ ZKDM_API zkResult saveFamilyDefaultSettings(zkHandle driver, int32_t scope);
 
 /* Error codes */
 ZKDM_API const char* errorCodeToString(int32_t code);
+
+/* What the calling thread's last settings operation (loadSettings, saveSettings,
+ * loadFamilyDefaultSettings, saveFamilyDefaultSettings, or the stored setting openDevice
+ * loads) had to say, as one line of text per file: why it refused a file, naming the line
+ * and property where there is one and what was wrong ("/home/u/a.xml: line 12:
+ * Base/Camera/Width: '100000' is above the maximum 1280 (PH_VALUE_TOO_LARGE)"), or, after a
+ * family default that was applied, which of its properties the device does not have and so
+ * left out. Empty after an operation with nothing to say. Each thread has its own text, so
+ * other threads' settings operations never change it. The text comes back in `buffer` with
+ * the in/out size of every text result (PH_INPUT_BUFFER_TOO_SMALL with the size needed). */
+ZKDM_API zkResult getLastSettingsError(char* buffer, size_t* size);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -60,6 +60,7 @@ typedef enum zkOperation {
     ZK_OP_loadFamilyDefaultSettings,
     ZK_OP_saveFamilyDefaultSettings,
     ZK_OP_errorCodeToString,
+    ZK_OP_getLastSettingsError,
     ZK_OP_COUNT
 } zkOperation;
 

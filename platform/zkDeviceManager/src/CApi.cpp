@@ -251,4 +251,9 @@ ZKDM_API zkResult saveFamilyDefaultSettings(zkHandle driver, int32_t scope) {
                    [&] { return lib().saveFamilyDefault(driver, scope); });
 }
 
+ZKDM_API zkResult getLastSettingsError(char* buffer, size_t* size) {
+    return guarded(ZK_OP_getLastSettingsError,
+                   [&] { return lib().lastSettingsError(buffer, size); });
+}
+
 } // extern "C"

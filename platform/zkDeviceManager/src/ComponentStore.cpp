@@ -59,8 +59,10 @@ Handle ComponentStore::create(std::uint32_t segment, Handle parent, std::string 
     c.type = type;
     c.flags = flags | ZK_CF_READ;
     c.subtreeEnd = index + 1;
-    auto& sameName = byName_[std::move(name)];
-    sameName.insert(std::upper_bound(sameName.begin(), sameName.end(), h), h);
+    const bool inSegment = parent != -1 && segmentOf(parent) == segment;
+    c.top = inSegment ? at(parent).top : h;
+    c.depth = inSegment ? at(parent).depth + 1 : 0;
+    addToNameIndex(h);
     if (parent != -1) {
         link(parent, h);
         at(h).alive = at(parent).alive;
@@ -105,6 +107,12 @@ void ComponentStore::link(Handle list, Handle child) {
     l.lastChild = child;
     ++l.childCount;
     byParentAndName_.insert_or_assign(ChildKey{list, c.name}, child);
+    const bool inSegment = segmentOf(list) == segmentOf(child);
+    const Handle top = inSegment ? l.top : child;
+    const std::uint32_t depth = inSegment ? l.depth + 1 : 0;
+    if (c.top != top || c.depth != depth) {
+        moveInNameIndex(child, top, depth);
+    }
 
     std::uint32_t childEnd = c.subtreeEnd;
     for (Handle a = list; a != -1; a = at(a).parent) {
@@ -165,6 +173,10 @@ void ComponentStore::touch(Handle h) {
     }
 }
 
+void ComponentStore::touchOne(Handle h) {
+    bump(at(h).changed);
+}
+
 void ComponentStore::touchAttributes(Handle h) {
     bump(at(h).attributesChanged);
     for (Handle a = at(h).parent; a != -1; a = at(a).parent) {
@@ -184,37 +196,140 @@ int ComponentStore::depthBelow(Handle base, Handle h, int maxDepth) const {
     return -1;
 }
 
+void ComponentStore::SortedHandles::insert(Handle h) {
+    if (empty()) {
+        one_ = h;
+        return;
+    }
+    if (many_.empty()) {
+        many_ = {std::min(one_, h), std::max(one_, h)};
+        one_ = -1;
+        return;
+    }
+    // Components are mostly created in handle order: the new one goes last.
+    many_.insert(std::upper_bound(many_.begin(), many_.end(), h), h);
+}
+
+void ComponentStore::SortedHandles::erase(Handle h) {
+    if (many_.empty()) {
+        one_ = -1;
+        return;
+    }
+    many_.erase(std::lower_bound(many_.begin(), many_.end(), h));
+    if (many_.size() == 1) {
+        one_ = many_.front();
+        many_.clear();
+    }
+}
+
+void ComponentStore::addToNameIndex(Handle h) {
+    const Component& c = at(h);
+    SameName& sameName = byName_[c.name];
+    sameName.only = ++sameName.count == 1 ? h : -1;
+    const SameNameRun key{c.top, c.depth, {}};
+    auto run = std::lower_bound(sameName.runs.begin(), sameName.runs.end(), key);
+    if (run == sameName.runs.end() || key < *run) {
+        run = sameName.runs.insert(run, key);
+    }
+    run->handles.insert(h);
+}
+
+void ComponentStore::removeFromNameIndex(Handle h) {
+    const Component& c = at(h);
+    SameName& sameName = byName_.find(c.name)->second;
+    auto run = std::lower_bound(sameName.runs.begin(), sameName.runs.end(),
+                                SameNameRun{c.top, c.depth, {}});
+    run->handles.erase(h);
+    if (run->handles.empty()) {
+        sameName.runs.erase(run);
+    }
+    --sameName.count;
+    sameName.only = sameName.count == 1 ? *sameName.runs.front().handles.begin() : -1;
+}
+
+void ComponentStore::moveInNameIndex(Handle h, Handle top, std::uint32_t depth) {
+    std::vector<std::pair<Handle, std::uint32_t>> pending{{h, depth}};
+    while (!pending.empty()) {
+        const auto [current, currentDepth] = pending.back();
+        pending.pop_back();
+        removeFromNameIndex(current);
+        Component& c = at(current);
+        c.top = top;
+        c.depth = currentDepth;
+        addToNameIndex(current);
+        for (Handle child = c.firstChild; child != -1; child = at(child).next) {
+            // Entries of another segment head their own subtree.
+            if (segmentOf(child) == segmentOf(current)) {
+                pending.emplace_back(child, currentDepth + 1);
+            }
+        }
+    }
+}
+
+Handle ComponentStore::firstBelow(Handle base, const SameNameRun& run, int steps,
+                                  bool inSubtreeRange) const {
+    auto first = run.handles.begin();
+    auto last = run.handles.end();
+    if (inSubtreeRange) {
+        first = std::lower_bound(first, last, base + 1);
+        last = std::lower_bound(first, last, makeHandle(segmentOf(base), at(base).subtreeEnd));
+    }
+    for (auto c = first; c != last; ++c) {
+        if (at(*c).alive && depthBelow(base, *c, steps) == steps) {
+            return *c;
+        }
+    }
+    return -1;
+}
+
 Handle ComponentStore::findBelow(Handle base, std::string_view name, int maxDepth) const {
     auto it = byName_.find(name);
     if (it == byName_.end()) {
         return -1;
     }
-    const std::vector<Handle>& candidates = it->second;
-    auto first = candidates.begin();
-    auto last = candidates.end();
-    const Component& b = at(base);
-    std::uint32_t segment = segmentOf(base);
-    if (b.subtreeEnd != 0) {
-        first = std::lower_bound(first, last, base + 1);
-        last = std::lower_bound(first, last, makeHandle(segment, b.subtreeEnd));
-    } else if (segment != 0) {
-        // Only the library's own lists hold entries of other segments.
-        first = std::lower_bound(first, last, makeHandle(segment, 0));
-        last = std::lower_bound(first, last, makeHandle(segment + 1, 0));
+    const int limit = std::max(maxDepth, 1);
+    if (const Handle only = it->second.only; only != -1) {
+        return at(only).alive && depthBelow(base, only, limit) > 0 ? only : -1;
     }
+    const Component& b = at(base);
     Handle best = -1;
-    int bestDepth = std::max(maxDepth, 1) == INT_MAX ? INT_MAX : std::max(maxDepth, 1) + 1;
-    for (auto c = first; c != last; ++c) {
-        if (!at(*c).alive) {
+    std::int64_t bestDepth = INT_MAX;
+    // The runs of one top come together, shallowest first; past a top's first match (or
+    // once a top lies out of reach) its deeper runs are skipped.
+    Handle top = -1;
+    bool skipTop = false;
+    std::int64_t topDepth = 0; // how far below the base the top lies; negative above it
+    for (const SameNameRun& run : it->second.runs) {
+        if (run.top != top) {
+            top = run.top;
+            skipTop = false;
+            if (top == b.top) {
+                topDepth = -static_cast<std::int64_t>(b.depth);
+            } else if (segmentOf(base) != 0 && segmentOf(top) != segmentOf(base)) {
+                // Only the library's own lists hold entries of other segments.
+                skipTop = true;
+            } else {
+                topDepth = depthBelow(base, top, limit);
+                skipTop = topDepth <= 0 || !at(top).alive;
+            }
+        }
+        const std::int64_t depth = static_cast<std::int64_t>(run.depth) + topDepth;
+        if (skipTop || depth < 1) {
             continue;
         }
-        int depth = depthBelow(base, *c, bestDepth - 1);
-        if (depth > 0 && depth < bestDepth) {
-            best = *c;
-            bestDepth = depth;
-            if (depth == 1) {
-                break;
+        if (depth > limit || depth > bestDepth) {
+            skipTop = true;
+            continue;
+        }
+        // A base inside the top's subtree narrows the search to its own subtree's range.
+        const Handle found =
+            firstBelow(base, run, static_cast<int>(depth), top == b.top && b.subtreeEnd != 0);
+        if (found != -1) {
+            if (depth < bestDepth || found < best) {
+                best = found;
+                bestDepth = depth;
             }
+            skipTop = true;
         }
     }
     return best;

@@ -49,6 +49,10 @@ struct Component {
     Handle lastChild = -1;
     Handle next = -1;
     Handle previous = -1;
+    // The highest list above this component within its segment (itself when there is none)
+    // and the number of levels below it: where the name index keeps the component.
+    Handle top = -1;
+    std::uint32_t depth = 0;
     std::uint32_t childCount = 0;
     // Components of a closed driver tree or of a removed request entry are not alive.
     bool alive = false;
@@ -93,6 +97,9 @@ public:
 
     // A value changed: the component's change counter and those of every list above move.
     void touch(Handle h);
+    // The component's own change counter moves, not those of the lists above: for a batch of
+    // changes whose lists are touched once afterwards.
+    void touchOne(Handle h);
     // Limits, dictionary or flags changed: the attribute counter moves, and the lists
     // above see a change.
     void touchAttributes(Handle h);
@@ -140,17 +147,57 @@ private:
         }
     };
 
+    // Handles in ascending order. A single handle, the usual case, is kept in place rather
+    // than in memory of its own, so that a lookup reaches it without another cache miss.
+    class SortedHandles {
+    public:
+        const Handle* begin() const { return many_.empty() ? &one_ : many_.data(); }
+        const Handle* end() const { return begin() + size(); }
+        std::size_t size() const { return many_.empty() ? (one_ == -1 ? 0 : 1) : many_.size(); }
+        bool empty() const { return size() == 0; }
+        void insert(Handle h);
+        void erase(Handle h);
+
+    private:
+        Handle one_ = -1;
+        std::vector<Handle> many_; // when there are several
+    };
+    // The components of one name at one depth below one top.
+    struct SameNameRun {
+        Handle top;
+        std::uint32_t depth;
+        SortedHandles handles;
+        bool operator<(const SameNameRun& other) const {
+            return top != other.top ? top < other.top : depth < other.depth;
+        }
+    };
+    struct SameName {
+        std::size_t count = 0;
+        Handle only = -1;              // the component while it is the only one of its name
+        std::vector<SameNameRun> runs; // by top, then depth
+    };
+
     Handle create(std::uint32_t segment, Handle parent, std::string name, std::int32_t type,
                   std::int32_t flags);
     void link(Handle list, Handle child);
     void setAlive(Handle h, bool alive);
     int depthBelow(Handle base, Handle h, int maxDepth) const;
+    // Files `h` in the name index under its top and depth, or takes it out.
+    void addToNameIndex(Handle h);
+    void removeFromNameIndex(Handle h);
+    // Gives `h` and its subtree within the segment the top and depths they have below `top`.
+    void moveInNameIndex(Handle h, Handle top, std::uint32_t depth);
+    // The first created alive component of `run` that lies `steps` levels below `base`, or
+    // -1. With `inSubtreeRange` only the index range of base's contiguous subtree is looked at.
+    Handle firstBelow(Handle base, const SameNameRun& run, int steps, bool inSubtreeRange) const;
     Component& at(Handle h) { return segments_[segmentOf(h)][indexOf(h)]; }
     const Component& at(Handle h) const { return segments_[segmentOf(h)][indexOf(h)]; }
 
     std::vector<std::vector<Component>> segments_;
-    // Every component by name, handles in ascending order.
-    std::unordered_map<std::string, std::vector<Handle>, NameKeyHash, std::equal_to<>> byName_;
+    // Every component by name, grouped by its top and depth below it, so that a search by
+    // name looks at the shallowest candidates below its base only, however many components
+    // share the name.
+    std::unordered_map<std::string, SameName, NameKeyHash, std::equal_to<>> byName_;
     std::unordered_map<ChildKey, Handle, ChildKeyHash, ChildKeyEqual> byParentAndName_;
 };
 

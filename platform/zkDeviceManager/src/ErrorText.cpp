@@ -1,4 +1,5 @@
 // errorCodeToString: the symbolic name of every code, as written in zkDeviceManager.h.
+#include "ErrorText.h"
 #include "TestSupport.h"
 
 namespace {
@@ -75,12 +76,16 @@ constexpr CodeName kNames[] = {
 
 } // namespace
 
-extern "C" ZKDM_API const char* errorCodeToString(int32_t code) {
-    zkdm::test::enter(ZK_OP_errorCodeToString);
+const char* zkdm::codeName(zkResult code) {
     for (const CodeName& entry : kNames) {
         if (entry.code == code) {
             return entry.name;
         }
     }
     return "UNKNOWN_ERROR";
+}
+
+extern "C" ZKDM_API const char* errorCodeToString(int32_t code) {
+    zkdm::test::enter(ZK_OP_errorCodeToString);
+    return zkdm::codeName(code);
 }

@@ -16,6 +16,7 @@ struct ImageBufferRegistry::Record {
     ImageBuffer buffer{};
     std::vector<ChannelData> channels;
     FrameMemory memory;
+    std::shared_ptr<const void> requestMemory; // where a filled record's data points
     bool withMemory = false;
 };
 
@@ -90,8 +91,7 @@ zkResult ImageBufferRegistry::release(ImageBuffer** slot, bool withMemory) {
     return ZK_OK;
 }
 
-zkResult ImageBufferRegistry::fill(ImageBuffer* buffer,
-                                   const std::function<zkResult(ImageBuffer&)>& describe) {
+zkResult ImageBufferRegistry::fill(ImageBuffer* buffer, const Describe& describe) {
     if (buffer == nullptr) {
         return PH_INVALID_INPUT_PARAMETER;
     }
@@ -100,7 +100,12 @@ zkResult ImageBufferRegistry::fill(ImageBuffer* buffer,
     if (it == records_.end() || it->second->withMemory) {
         return DEV_IMAGE_BUFFER_INVALID;
     }
-    return describe(*buffer);
+    std::shared_ptr<const void> memory;
+    const zkResult result = describe(*buffer, memory);
+    if (result == ZK_OK) {
+        it->second->requestMemory = std::move(memory);
+    }
+    return result;
 }
 
 } // namespace zkdm

@@ -27,7 +27,10 @@ public:
     zkResult releaseWithMemory(ImageBuffer** slot);
 
     // Lets `describe` fill a record made by create(); the record cannot be released meanwhile.
-    zkResult fill(ImageBuffer* buffer, const std::function<zkResult(ImageBuffer&)>& describe);
+    // `describe` hands over a share of the memory it points the record into: the record keeps
+    // it allocated until it is filled again or released, even when its device closes first.
+    using Describe = std::function<zkResult(ImageBuffer&, std::shared_ptr<const void>&)>;
+    zkResult fill(ImageBuffer* buffer, const Describe& describe);
 
 private:
     struct Record;

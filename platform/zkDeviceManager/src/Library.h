@@ -14,6 +14,8 @@
 
 namespace zkdm {
 
+enum class MissingProperties;
+
 class Library {
 public:
     static Library& instance();
@@ -72,11 +74,16 @@ public:
     zkResult saveSettings(Handle driver, const char* name, std::int32_t flags, std::int32_t scope);
     zkResult loadFamilyDefault(Handle driver, std::int32_t scope);
     zkResult saveFamilyDefault(Handle driver, std::int32_t scope);
+    // What the calling thread's last settings operation had to say (getLastSettingsError).
+    zkResult lastSettingsError(char* buffer, std::size_t* size) const;
 
     // Runs `update` with the store under the write lock while the library is initialised:
     // for the values the library changes on its own, such as acquisition results and
-    // statistics.
+    // statistics. `update` should only store what was made ready before, since every reader
+    // waits meanwhile.
     void updateStore(const std::function<void(ComponentStore&)>& update);
+    // Runs `read` with the store under the read lock while the library is initialised.
+    void readStore(const std::function<void(const ComponentStore&)>& read) const;
 
     zkResult addDevice(const char* descriptionXml, Handle* device);
 
@@ -102,10 +109,13 @@ private:
     // device's consent, then its reaction). The write lock is held.
     zkResult writeValues(Handle h, const std::vector<std::string>& values);
     // Parses a settings document written for the device's family and applies it through
-    // writeValues. The write lock is held.
-    zkResult applySettingsDocument(const Device& device, const std::string& content);
-    // Loads the stored setting that the device's "LoadSettings" asks for, if there is one.
-    // The write lock is held.
+    // writeValues; `report` says why it was refused, or what it left out. The write lock is
+    // held.
+    zkResult applySettingsDocument(const Device& device, const std::string& content,
+                                   MissingProperties missing, std::string& report);
+    // Loads the stored setting that the device's "LoadSettings" asks for, if there is one;
+    // what the files tried had to say becomes the thread's last settings message. The write
+    // lock is held.
     void loadStartupSetting(Device& device);
     // Unplugs (or plugs in again) the device with this serial; the acquisition follows once
     // the lock is released, through `afterUnlock`.

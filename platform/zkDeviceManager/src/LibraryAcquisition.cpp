@@ -20,6 +20,13 @@ void Library::updateStore(const std::function<void(ComponentStore&)>& update) {
     }
 }
 
+void Library::readStore(const std::function<void(const ComponentStore&)>& read) const {
+    ReadLock lock(mutex_);
+    if (store_) {
+        read(*store_);
+    }
+}
+
 zkResult Library::acquisitionOf(Handle driver, std::shared_ptr<AcquisitionEngine>& engine) const {
     ReadLock lock(mutex_);
     Device* d = nullptr;
@@ -82,7 +89,9 @@ zkResult Library::requestImageBuffer(Handle driver, std::int32_t requestNr, Imag
         return r;
     }
     return ImageBufferRegistry::instance().fill(
-        *slot, [&](ImageBuffer& buffer) { return engine->describeImage(requestNr, buffer); });
+        *slot, [&](ImageBuffer& buffer, std::shared_ptr<const void>& memory) {
+            return engine->describeImage(requestNr, buffer, &memory);
+        });
 }
 
 zkResult Library::setPresent(const std::string& serial, bool present,

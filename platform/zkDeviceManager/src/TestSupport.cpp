@@ -66,7 +66,8 @@ constexpr const char* kNames[ZK_OP_COUNT] = {"DMR_Init",
                                              "saveSettings",
                                              "loadFamilyDefaultSettings",
                                              "saveFamilyDefaultSettings",
-                                             "errorCodeToString"};
+                                             "errorCodeToString",
+                                             "getLastSettingsError"};
 
 bool valid(zkOperation op) {
     return op >= 0 && op < ZK_OP_COUNT;

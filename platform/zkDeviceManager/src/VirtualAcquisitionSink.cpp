@@ -2,7 +2,9 @@
 
 #include "Library.h"
 
+#include <algorithm>
 #include <climits>
+#include <span>
 #include <string>
 
 namespace zkdm {
@@ -73,7 +75,7 @@ struct StatisticsMember {
     Number (*value)(const AcquisitionStatistics&);
 };
 using S = const AcquisitionStatistics&;
-constexpr std::array<StatisticsMember, 13> kStatistics = {{
+constexpr std::array<StatisticsMember, VirtualAcquisitionSink::kStatisticsCount> kStatistics = {{
     {"FramesPerSecond",
      [](S s) {
          return Number{0, s.framesPerSecond};
@@ -131,28 +133,21 @@ constexpr std::array<StatisticsMember, 13> kStatistics = {{
 constexpr int32_t kCameraOutputMono = 1;
 constexpr int32_t kCameraOutputRgb = 2;
 
-// Library-owned values are stored directly: the properties are read-only to callers.
-void setNumbers(ComponentStore& store, Handle h, std::initializer_list<Number> values) {
+// Library-owned values are stored directly: the properties are read-only to callers. Only
+// the property's own change counter moves; the caller touches the lists above once.
+void storeNumbers(ComponentStore& store, Handle h, std::span<const Number> values) {
     Component* c = h == -1 ? nullptr : store.find(h);
     if (c == nullptr || !c->property || !c->property->isNumeric()) {
         return;
     }
-    std::size_t index = 0;
-    for (const Number& value : values) {
-        c->property->store(index++, value);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        c->property->store(i, values[i]);
     }
     c->property->truncate(values.size());
-    store.touch(h);
+    store.touchOne(h);
 }
 
-void setInt(ComponentStore& store, Handle h, int64_t value) {
-    setNumbers(store, h, {{value, 0}});
-}
-void setDouble(ComponentStore& store, Handle h, double value) {
-    setNumbers(store, h, {{0, value}});
-}
-
-void setTexts(ComponentStore& store, Handle h, const std::vector<std::string>& values) {
+void storeTexts(ComponentStore& store, Handle h, const std::vector<std::string>& values) {
     Component* c = h == -1 ? nullptr : store.find(h);
     if (c == nullptr || !c->property || c->property->isNumeric()) {
         return;
@@ -161,7 +156,16 @@ void setTexts(ComponentStore& store, Handle h, const std::vector<std::string>& v
         c->property->storeText(i, values[i]);
     }
     c->property->truncate(values.size());
-    store.touch(h);
+    store.touchOne(h);
+}
+
+// One value, with the counters of the lists above.
+void setInt(ComponentStore& store, Handle h, int64_t value) {
+    const Number number{value, 0};
+    storeNumbers(store, h, {&number, 1});
+    if (store.find(h) != nullptr) {
+        store.touch(store.raw(h).parent);
+    }
 }
 
 bool isColour(int32_t pixelFormat) {
@@ -173,7 +177,7 @@ bool isColour(int32_t pixelFormat) {
 
 VirtualAcquisitionSink::VirtualAcquisitionSink(const ComponentStore& store, Handle setting,
                                                Handle requests, Handle statistics)
-    : requests_(requests) {
+    : requests_(requests), statisticsList_(statistics) {
     for (std::size_t i = 0; i < SettingCount; ++i) {
         settings_[i] = setting == -1 ? -1 : store.findBelow(setting, kSettingNames[i], INT_MAX);
     }
@@ -188,8 +192,8 @@ VirtualAcquisitionSink::VirtualAcquisitionSink(const ComponentStore& store, Hand
             referenceExposure_us_ = exposure > 0 ? exposure : referenceExposure_us_;
         }
     }
-    for (const StatisticsMember& member : kStatistics) {
-        statistics_.push_back(store.findChild(statistics, member.name));
+    for (std::size_t i = 0; i < kStatistics.size(); ++i) {
+        statistics_[i] = store.findChild(statistics, kStatistics[i].name);
     }
 }
 
@@ -209,12 +213,18 @@ const VirtualAcquisitionSink::EntryHandles* VirtualAcquisitionSink::entry(Compon
         }
         EntryHandles handles;
         for (std::size_t m = 0; m < MemberCount; ++m) {
-            handles[m] = store.resolvePath(list, kMemberPaths[m]);
+            handles.members[m] = store.resolvePath(list, kMemberPaths[m]);
+            const Handle parent =
+                handles.members[m] == -1 ? -1 : store.raw(handles.members[m]).parent;
+            if (parent != -1 && std::find(handles.lists.begin(), handles.lists.end(), parent) ==
+                                    handles.lists.end()) {
+                handles.lists.push_back(parent);
+            }
         }
-        entries_[index] = handles;
+        entries_[index] = std::move(handles);
     }
     // A request beyond the current request count has no entry in the list right now.
-    return store.find((*entries_[index])[Result]) != nullptr ? &*entries_[index] : nullptr;
+    return store.find(entries_[index]->members[Result]) != nullptr ? &*entries_[index] : nullptr;
 }
 
 CaptureSettings VirtualAcquisitionSink::readSettings(const ComponentStore& store) const {
@@ -257,98 +267,107 @@ CaptureSettings VirtualAcquisitionSink::readSettings(const ComponentStore& store
     return settings;
 }
 
-void VirtualAcquisitionSink::writeResult(ComponentStore& store, const FrameInfo& info) {
-    const EntryHandles* e = entry(store, info.requestNr);
-    if (e == nullptr) {
-        return;
-    }
-    const EntryHandles& h = *e;
-    setInt(store, h[State], static_cast<int32_t>(RequestState::Ready));
-    setInt(store, h[Result], static_cast<int32_t>(info.result));
+VirtualAcquisitionSink::EntryValues VirtualAcquisitionSink::entryValues(const FrameInfo& info) {
     const FrameLayout empty{};
     const FrameLayout& layout = info.layout ? *info.layout : empty;
-    setInt(store, h[FrameID], info.frameId);
-    setInt(store, h[FrameNr], info.frameId);
-    setInt(store, h[ExposeStart], info.exposeStart_us & INT32_MAX);
-    setInt(store, h[ExposeTime], info.exposeTime_us);
-    setDouble(store, h[Gain], info.gain_dB);
-    setInt(store, h[TimeStamp], info.timeStamp_us);
-    setDouble(store, h[ImageAverage], info.imageAverage);
-    setInt(store, h[CameraOutputUsed],
-           isColour(layout.pixelFormat) ? kCameraOutputRgb : kCameraOutputMono);
-    setInt(store, h[ChunkOffsetX], info.offsetX);
-    setInt(store, h[ChunkOffsetY], info.offsetY);
-    setInt(store, h[ChunkWidth], layout.width);
-    setInt(store, h[ChunkHeight], layout.height);
-    setInt(store, h[ChunkPixelFormat], layout.pixelFormat);
-    setInt(store, h[ChunkTimestamp], info.timeStamp_us);
-    setInt(store, h[ChunkCounterValue], info.frameId);
-
-    setInt(store, h[PixelFormat], layout.pixelFormat);
-    setInt(store, h[Data], reinterpret_cast<std::intptr_t>(info.data));
-    setInt(store, h[Size], static_cast<int64_t>(layout.size));
-    setInt(store, h[PixelPitch], layout.channels[0].pixelPitch);
-    setInt(store, h[ChannelCount], layout.channelCount);
-    std::vector<Number> offsets;
-    std::vector<Number> depths;
-    std::vector<std::string> names;
+    EntryValues v;
+    auto set = [&](Member m, int64_t value) { v.numbers[m] = Number{value, 0}; };
+    set(State, static_cast<int32_t>(RequestState::Ready));
+    set(Result, static_cast<int32_t>(info.result));
+    set(FrameID, info.frameId);
+    set(FrameNr, info.frameId);
+    set(ExposeStart, info.exposeStart_us & INT32_MAX);
+    set(ExposeTime, info.exposeTime_us);
+    v.numbers[Gain] = Number{0, info.gain_dB};
+    set(TimeStamp, info.timeStamp_us);
+    v.numbers[ImageAverage] = Number{0, info.imageAverage};
+    set(CameraOutputUsed, isColour(layout.pixelFormat) ? kCameraOutputRgb : kCameraOutputMono);
+    set(ChunkOffsetX, info.offsetX);
+    set(ChunkOffsetY, info.offsetY);
+    set(ChunkWidth, layout.width);
+    set(ChunkHeight, layout.height);
+    set(ChunkPixelFormat, layout.pixelFormat);
+    set(ChunkTimestamp, info.timeStamp_us);
+    set(ChunkCounterValue, info.frameId);
+    set(PixelFormat, layout.pixelFormat);
+    set(Data, reinterpret_cast<std::intptr_t>(info.data));
+    set(Size, static_cast<int64_t>(layout.size));
+    set(PixelPitch, layout.channels[0].pixelPitch);
+    set(ChannelCount, layout.channelCount);
+    set(LinePitch, layout.linePitch);
+    set(BytesPerPixel, layout.bytesPerPixel);
+    set(OffsetX, info.offsetX);
+    set(OffsetY, info.offsetY);
+    set(Width, layout.width);
+    set(WidthTotal, layout.width);
+    set(Height, layout.height);
+    set(HeightTotal, layout.height);
     for (int32_t c = 0; c < layout.channelCount; ++c) {
         const ChannelLayout& channel = layout.channel(c);
-        offsets.push_back({channel.offset, 0});
-        depths.push_back({channel.bitDepth, 0});
-        names.emplace_back(channel.name);
+        v.channelOffsets.push_back({channel.offset, 0});
+        v.channelBitDepths.push_back({channel.bitDepth, 0});
+        v.channelNames.emplace_back(channel.name);
     }
-    if (offsets.empty()) {
-        offsets.push_back({});
-        depths.push_back({});
-        names.emplace_back();
+    if (v.channelOffsets.empty()) {
+        v.channelOffsets.push_back({});
+        v.channelBitDepths.push_back({});
+        v.channelNames.emplace_back();
     }
-    auto setAll = [&](Handle handle, const std::vector<Number>& values) {
-        Component* c = handle == -1 ? nullptr : store.find(handle);
-        if (c != nullptr && c->property) {
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                c->property->store(i, values[i]);
-            }
-            c->property->truncate(values.size());
-            store.touch(handle);
+    return v;
+}
+
+void VirtualAcquisitionSink::storeEntry(ComponentStore& store, const EntryHandles& entry,
+                                        const EntryValues& values) {
+    for (std::size_t m = 0; m < MemberCount; ++m) {
+        const Handle h = entry.members[m];
+        switch (m) {
+        case ChannelOffset:
+            storeNumbers(store, h, values.channelOffsets);
+            break;
+        case ChannelBitDepth:
+            storeNumbers(store, h, values.channelBitDepths);
+            break;
+        case ChannelDesc:
+            storeTexts(store, h, values.channelNames);
+            break;
+        default:
+            storeNumbers(store, h, {&values.numbers[m], 1});
+            break;
         }
-    };
-    setAll(h[ChannelOffset], offsets);
-    setAll(h[ChannelBitDepth], depths);
-    setTexts(store, h[ChannelDesc], names);
-    setInt(store, h[LinePitch], layout.linePitch);
-    setInt(store, h[BytesPerPixel], layout.bytesPerPixel);
-    setInt(store, h[OffsetX], info.offsetX);
-    setInt(store, h[OffsetY], info.offsetY);
-    setInt(store, h[Width], layout.width);
-    setInt(store, h[WidthTotal], layout.width);
-    setInt(store, h[Height], layout.height);
-    setInt(store, h[HeightTotal], layout.height);
+    }
+    for (const Handle list : entry.lists) {
+        store.touch(list);
+    }
 }
 
 CaptureSettings VirtualAcquisitionSink::startFrame(int32_t requestNr) {
+    // The settings are only read: the user interface reads on meanwhile.
     CaptureSettings settings;
-    Library::instance().updateStore([&](ComponentStore& store) {
-        if (!attached_) {
-            return;
+    Library::instance().readStore([&](const ComponentStore& store) {
+        if (attached_) {
+            settings = readSettings(store);
         }
-        if (const EntryHandles* e = entry(store, requestNr)) {
-            setInt(store, (*e)[State], static_cast<int32_t>(RequestState::InDriver));
-        }
-        settings = readSettings(store);
     });
+    publishState(requestNr, RequestState::InDriver);
     return settings;
 }
 
 void VirtualAcquisitionSink::finishFrame(const FrameInfo& info,
                                          const AcquisitionStatistics* statistics) {
+    const EntryValues values = entryValues(info);
+    std::optional<StatisticsValues> statisticValues;
+    if (statistics != nullptr) {
+        statisticValues = statisticsValues(*statistics);
+    }
     Library::instance().updateStore([&](ComponentStore& store) {
         if (!attached_) {
             return;
         }
-        writeResult(store, info);
-        if (statistics != nullptr) {
-            writeStatistics(store, *statistics);
+        if (const EntryHandles* e = entry(store, info.requestNr)) {
+            storeEntry(store, *e, values);
+        }
+        if (statisticValues) {
+            storeStatistics(store, *statisticValues);
         }
     });
 }
@@ -356,31 +375,45 @@ void VirtualAcquisitionSink::finishFrame(const FrameInfo& info,
 void VirtualAcquisitionSink::publishState(int32_t requestNr, RequestState state) {
     Library::instance().updateStore([&](ComponentStore& store) {
         if (const EntryHandles* e = attached_ ? entry(store, requestNr) : nullptr) {
-            setInt(store, (*e)[State], static_cast<int32_t>(state));
+            setInt(store, e->members[State], static_cast<int32_t>(state));
         }
     });
 }
 
 void VirtualAcquisitionSink::publishStatistics(const AcquisitionStatistics& statistics) {
+    const StatisticsValues values = statisticsValues(statistics);
     Library::instance().updateStore([&](ComponentStore& store) {
         if (attached_) {
-            writeStatistics(store, statistics);
+            storeStatistics(store, values);
         }
     });
 }
 
-void VirtualAcquisitionSink::writeStatistics(ComponentStore& store,
-                                             const AcquisitionStatistics& statistics) const {
+VirtualAcquisitionSink::StatisticsValues
+VirtualAcquisitionSink::statisticsValues(const AcquisitionStatistics& statistics) {
+    StatisticsValues values;
     for (std::size_t i = 0; i < kStatistics.size(); ++i) {
+        values[i] = kStatistics[i].value(statistics);
+    }
+    return values;
+}
+
+void VirtualAcquisitionSink::storeStatistics(ComponentStore& store,
+                                             const StatisticsValues& values) const {
+    bool changed = false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
         const Handle handle = statistics_[i];
         const Component* c = handle == -1 ? nullptr : store.find(handle);
-        const Number now = kStatistics[i].value(statistics);
         Number before;
         // Unchanged counters keep their change counters still.
         if (c != nullptr && c->property && c->property->number(0, before) == ZK_OK &&
-            !(before == now)) {
-            setNumbers(store, handle, {now});
+            !(before == values[i])) {
+            storeNumbers(store, handle, {&values[i], 1});
+            changed = true;
         }
+    }
+    if (changed) {
+        store.touch(statisticsList_);
     }
 }
 

@@ -8,12 +8,16 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zkdm {
 
 class VirtualAcquisitionSink final : public AcquisitionSink {
 public:
+    // The members of "Statistics" the acquisition publishes.
+    static constexpr std::size_t kStatisticsCount = 13;
+
     // Binds the lists of an open driver tree; the library's lock is held.
     VirtualAcquisitionSink(const ComponentStore& store, Handle setting, Handle requests,
                            Handle statistics);
@@ -64,7 +68,19 @@ private:
         HeightTotal,
         MemberCount
     };
-    using EntryHandles = std::array<Handle, MemberCount>;
+    // The members of one request's entry, and the lists that hold them.
+    struct EntryHandles {
+        std::array<Handle, MemberCount> members;
+        std::vector<Handle> lists;
+    };
+    // What one finished request publishes in its entry, made ready before the lock is taken.
+    struct EntryValues {
+        std::array<Number, MemberCount> numbers{}; // of every member with one number
+        std::vector<Number> channelOffsets;
+        std::vector<Number> channelBitDepths;
+        std::vector<std::string> channelNames;
+    };
+    using StatisticsValues = std::array<Number, kStatisticsCount>;
 
     enum Setting : std::size_t {
         SettingPixelFormat,
@@ -82,21 +98,27 @@ private:
     };
 
     // The members of request `requestNr`'s entry; nothing while the request list has no such
-    // entry. Resolved once per entry (entries keep their handles when they come back).
+    // entry. Resolved once per entry (entries keep their handles when they come back). The
+    // library's write lock is held.
     const EntryHandles* entry(ComponentStore& store, int32_t requestNr);
-    // The library's lock is held for all three.
+    // The library's read lock is held.
     CaptureSettings readSettings(const ComponentStore& store) const;
-    void writeResult(ComponentStore& store, const FrameInfo& info);
-    void writeStatistics(ComponentStore& store, const AcquisitionStatistics& statistics) const;
+    // Made without the library's lock, stored under its write lock.
+    static EntryValues entryValues(const FrameInfo& info);
+    static void storeEntry(ComponentStore& store, const EntryHandles& entry,
+                           const EntryValues& values);
+    static StatisticsValues statisticsValues(const AcquisitionStatistics& statistics);
+    void storeStatistics(ComponentStore& store, const StatisticsValues& values) const;
 
-    // Both under the library's lock.
+    // Both under the library's lock (attached_ may be read under the read lock).
     bool attached_ = true;
     std::vector<std::optional<EntryHandles>> entries_;
 
     const Handle requests_;
     std::array<Handle, SettingCount> settings_{};
     double referenceExposure_us_ = 10000.0; // the exposure the device opened with
-    std::vector<Handle> statistics_;        // in the order of the statistics table
+    const Handle statisticsList_;
+    std::array<Handle, kStatisticsCount> statistics_{}; // in the order of the statistics table
 };
 
 } // namespace zkdm

@@ -366,28 +366,73 @@ MethodAction VirtualDevice::actionFor(const ComponentDescription& method, Handle
             return ZK_OK;
         };
     }
-    // assign: every argument is checked against its target before any is stored.
+    // assign: the arguments are written one by one, in the order of the targets, each as
+    // writeString would write it (write rights, limits, the device's consent), and the rules
+    // reading a target run before the next one is written: a target may need the limits an
+    // earlier one sets. The call is all or nothing: a refused target takes back every change
+    // the call made, rules included.
     return [this, handle, targets](MethodCall& call) -> zkResult {
-        std::vector<std::pair<Handle, PropertyData>> trial;
-        for (std::size_t i = 0; i < targets.size(); ++i) {
+        std::vector<SavedProperty> journal;
+        journal_ = &journal;
+        zkResult r = ZK_OK;
+        for (std::size_t i = 0; i < targets.size() && r == ZK_OK; ++i) {
             Handle target = call.store.resolvePath(call.store.raw(handle).parent, targets[i]);
-            Component* c = target == -1 ? nullptr : call.store.find(target);
-            if (c == nullptr || !c->property) {
-                return PH_COMPONENT_NOT_FOUND;
-            }
-            PropertyData copy = *c->property;
-            zkResult r = copy.write(call.arguments[i], 0, (c->flags & ZK_CF_FIXED_SIZE) != 0);
-            if (r != ZK_OK) {
-                return r;
-            }
-            trial.emplace_back(target, std::move(copy));
+            r = assignOne(call.store, target, call.arguments[i]);
         }
-        for (auto& [target, data] : trial) {
-            *call.store.raw(target).property = std::move(data);
-            changedHere(call.store, target);
+        journal_ = nullptr;
+        if (r != ZK_OK) {
+            rollBack(call.store, journal);
         }
-        return ZK_OK;
+        return r;
     };
+}
+
+zkResult VirtualDevice::assignOne(ComponentStore& store, Handle target,
+                                  const std::string& argument) {
+    Component* c = target == -1 ? nullptr : store.find(target);
+    if (c == nullptr || !c->property) {
+        return PH_COMPONENT_NOT_FOUND;
+    }
+    if ((c->flags & ZK_CF_WRITE) == 0) {
+        return PH_NO_WRITE_RIGHTS;
+    }
+    PropertyData proposed = *c->property;
+    if (zkResult r = proposed.write(argument, 0, (c->flags & ZK_CF_FIXED_SIZE) != 0); r != ZK_OK) {
+        return r;
+    }
+    if (zkResult r = acceptWrite(store, target, proposed); r != ZK_OK) {
+        return r;
+    }
+    remember(store, target);
+    *store.raw(target).property = std::move(proposed);
+    changedHere(store, target);
+    return ZK_OK;
+}
+
+void VirtualDevice::remember(const ComponentStore& store, Handle property) {
+    if (journal_ == nullptr ||
+        std::any_of(journal_->begin(), journal_->end(),
+                    [property](const SavedProperty& s) { return s.handle == property; })) {
+        return;
+    }
+    const Component& c = store.raw(property);
+    journal_->push_back({property, *c.property, c.flags});
+}
+
+void VirtualDevice::rollBack(ComponentStore& store, std::vector<SavedProperty>& journal) {
+    for (auto saved = journal.rbegin(); saved != journal.rend(); ++saved) {
+        Component& c = store.raw(saved->handle);
+        bool attributes = c.flags != saved->flags;
+        for (std::int32_t which : {ZK_VAL_MAX, ZK_VAL_MIN, ZK_VAL_STEP}) {
+            attributes = attributes || c.property->constant(which) != saved->data.constant(which);
+        }
+        *c.property = std::move(saved->data);
+        c.flags = saved->flags;
+        if (attributes) {
+            store.touchAttributes(saved->handle);
+        }
+        store.touch(saved->handle);
+    }
 }
 
 void VirtualDevice::collectRules(ComponentStore& store, Handle list,
@@ -431,6 +476,7 @@ void VirtualDevice::setInt(ComponentStore& store, Handle property, std::int64_t 
     if (property == -1 || intValue(store, property) == value) {
         return;
     }
+    remember(store, property);
     store.raw(property).property->store(0, Number{value, 0});
     changedHere(store, property);
 }
@@ -564,6 +610,7 @@ void VirtualDevice::runRule(ComponentStore& store, const Rule& rule) {
     if (target == nullptr || !target->property) {
         return;
     }
+    remember(store, rule.target);
     PropertyData& p = *target->property;
     auto valueOf = [&](Handle h) -> double {
         const Component* c = store.find(h);

@@ -45,6 +45,12 @@ private:
         Handle target;
         std::vector<std::pair<RuleAttribute, Expression>> expressions;
     };
+    // A property as it was before a method call changed it.
+    struct SavedProperty {
+        Handle handle;
+        PropertyData data;
+        std::int32_t flags;
+    };
 
     VirtualDevice(std::shared_ptr<const DeviceDescription> description, std::uint32_t segment)
         : description_(std::move(description)), segment_(segment) {}
@@ -54,6 +60,11 @@ private:
     bool buildRequestEntry(ComponentStore& store, int index);
     void collectRules(ComponentStore& store, Handle list, const ComponentDescription& description);
     MethodAction actionFor(const ComponentDescription& method, Handle handle);
+    // One target of an "assign" method, written as writeString writes it.
+    zkResult assignOne(ComponentStore& store, Handle target, const std::string& argument);
+    // While a method call keeps a journal: the property's state before its first change.
+    void remember(const ComponentStore& store, Handle property);
+    void rollBack(ComponentStore& store, std::vector<SavedProperty>& journal);
     void applyRequestCount(ComponentStore& store);
     void runRule(ComponentStore& store, const Rule& rule);
     // A value this device changed itself: counters, then whatever depends on it.
@@ -85,6 +96,8 @@ private:
     bool open_ = false;
     bool driverRulesCollected_ = false;
     int cascadeDepth_ = 0;
+    // The journal of the method call under way, if it keeps one.
+    std::vector<SavedProperty>* journal_ = nullptr;
 };
 
 } // namespace zkdm

@@ -306,6 +306,28 @@ TEST_F(AcquisitionTest, HeldRequestsKeepTheirImageWhileTheDriverGoesOn) {
     EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
 }
 
+// The window may still show the last frame when the device closes: closing succeeds, and the
+// record's image stays readable, unchanged, until the record is released.
+TEST_F(AcquisitionTest, ClosingKeepsTheImageOfAHeldRecordUntilItIsReleased) {
+    // Large enough that freed memory goes back to the system at once.
+    set("Base/Camera/Width", "256");
+    set("Base/Camera/Height", "256");
+    set("Base/ImageFormatControl/PixelFormat", "RGBx888Packed");
+    ASSERT_GE(requestImage(driver_, 0, 0), 0);
+    const int32_t requestNr = waitResult();
+    ImageBuffer* buffer = nullptr;
+    ASSERT_EQ(createImageBuffer(&buffer, 1), ZK_OK);
+    ASSERT_EQ(getRequestImageBuffer(driver_, requestNr, &buffer), ZK_OK);
+    ASSERT_EQ(buffer->size, 256u * 256u * 4u);
+    const auto* data = static_cast<const std::byte*>(buffer->data);
+    const std::vector<std::byte> shown(data, data + buffer->size);
+
+    EXPECT_EQ(closeDevice(driver_, device_), ZK_OK);
+    EXPECT_EQ(buffer->data, data);
+    EXPECT_EQ(std::memcmp(buffer->data, shown.data(), shown.size()), 0);
+    EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
+}
+
 // The user-interface thread reads and writes the tree while the driver thread publishes
 // frames into it: every read succeeds and sees whole values.
 TEST_F(AcquisitionTest, ReadersAndWritersWhileTheDriverPublishes) {
@@ -344,6 +366,59 @@ TEST_F(AcquisitionTest, ReadersAndWritersWhileTheDriverPublishes) {
     live = false;
     worker.join();
     EXPECT_EQ(unexpected, 0);
+}
+
+// The user-interface thread reads settings and statistics and changes the frame's size and
+// pixel format while the camera runs free: every read answers, and every frame the worker
+// takes is described in its entry exactly as its image record describes it.
+TEST_F(AcquisitionTest, FramesMatchTheirEntriesWhileTheUserInterfaceReadsAndWrites) {
+    std::atomic<bool> live{true};
+    std::atomic<int> frames{0};
+    std::atomic<int> mismatches{0};
+    std::thread worker([&] {
+        ImageBuffer* buffer = nullptr;
+        createImageBuffer(&buffer, 1);
+        while (live) {
+            while (requestImage(driver_, 0, 0) >= 0) {
+            }
+            int32_t n = -1;
+            if (waitForResult(driver_, 20, 0, &n) != ZK_OK) {
+                continue;
+            }
+            if (getRequestImageBuffer(driver_, n, &buffer) == ZK_OK && buffer->data != nullptr) {
+                const std::string described =
+                    std::to_string(buffer->width) + "x" + std::to_string(buffer->height) + " " +
+                    std::to_string(buffer->pixelFormat) + " " + std::to_string(buffer->size);
+                int32_t format = -1;
+                readInt(at(entry(n), "Image/PixelFormat"), &format, 0);
+                const std::string published =
+                    text(at(entry(n), "Image/Width")) + "x" + text(at(entry(n), "Image/Height")) +
+                    " " + std::to_string(format) + " " + text(at(entry(n), "Image/Size"));
+                mismatches += described != published;
+                ++frames;
+            }
+            unlockRequest(driver_, n);
+        }
+        releaseImageBuffer(&buffer);
+    });
+    const zkHandle width = driverAt("Base/Camera/Width");
+    const zkHandle format = driverAt("Base/ImageFormatControl/PixelFormat");
+    const zkHandle exposure = driverAt("Base/Camera/ExposeTime_us");
+    const zkHandle frameCount = driverAt("Statistics/FrameCount");
+    int failedCalls = 0;
+    int32_t lastCount = 0;
+    for (int round = 0; round < 200 || frames < 50; ++round) {
+        failedCalls += writeString(width, round % 3 == 0 ? "32" : "64", 0) != ZK_OK;
+        failedCalls += writeString(format, round % 2 == 0 ? "Mono8" : "RGBx888Packed", 0) != ZK_OK;
+        int32_t value = 0;
+        failedCalls += readInt(exposure, &value, 0) != ZK_OK || value != 10000;
+        failedCalls += readInt(frameCount, &value, 0) != ZK_OK || value < lastCount;
+        lastCount = value;
+    }
+    live = false;
+    worker.join();
+    EXPECT_EQ(failedCalls, 0);
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace

@@ -256,4 +256,19 @@ TEST_F(BuiltinDeviceTest, RulesSwitchWriteRightsAndVisibility) {
     EXPECT_EQ(writeString(at(driver, "Base/Camera/ExposeTime_us"), "500", 0), PH_NO_WRITE_RIGHTS);
 }
 
+TEST_F(BuiltinDeviceTest, SetROISetsSizeThenOffsetFromFullFrame) {
+    zkHandle device = ZK_INVALID_HANDLE;
+    zkHandle driver = ZK_INVALID_HANDLE;
+    ASSERT_EQ(findDevice(&device, ZK_DEVICE_BY_SERIAL, "VD000001", 0, '*'), ZK_OK);
+    ASSERT_EQ(openDevice(device, &driver), ZK_OK);
+    int32_t result = -1;
+    ASSERT_EQ(
+        callMethod(at(driver, "Base/ImageProcessing/SetROI@iiiii"), "640 480 96 96", " ", &result),
+        ZK_OK);
+    EXPECT_EQ(text(at(driver, "Base/Camera/Width")) + "x" + text(at(driver, "Base/Camera/Height")) +
+                  "+" + text(at(driver, "Base/Camera/OffsetX")) + "+" +
+                  text(at(driver, "Base/Camera/OffsetY")),
+              "640x480+96+96");
+}
+
 } // namespace

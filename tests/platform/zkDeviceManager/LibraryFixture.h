@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,14 @@ inline const char* kFixtureXml = R"(<?xml version="1.0"?>
     </list>
   </driver>
 </device>)";
+
+// The text of a fixture file of tests/data/zkDeviceManager; empty when it cannot be read.
+inline std::string fixtureFile(const std::string& name) {
+    std::ifstream in(std::string(ZKDM_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 inline char* copyForTest(const char* text, size_t size) {
     auto* out = static_cast<char*>(std::malloc(size));

@@ -2,8 +2,10 @@
 // serial, family defaults, the start-up setting, and files that must change nothing.
 #include "AcquisitionFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -11,6 +13,20 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kFile = 0x600;
 constexpr int32_t kStored = 0x401;
+
+// The calling thread's last settings message.
+std::string lastSettingsError() {
+    size_t size = 0;
+    if (getLastSettingsError(nullptr, &size) != PH_INPUT_BUFFER_TOO_SMALL) {
+        return "<no size>";
+    }
+    std::string text(size, '\0');
+    if (getLastSettingsError(text.data(), &size) != ZK_OK) {
+        return "<error>";
+    }
+    text.resize(size - 1);
+    return text;
+}
 
 class SettingsTest : public AcquisitionTest {
 protected:
@@ -165,6 +181,77 @@ TEST_F(SettingsTest, BadFilesChangeNothing) {
     expectChanged();
 }
 
+// A refused file says why: the file, the line, the property and what is wrong with it; a
+// load that succeeds has nothing to say, and another thread's message is its own.
+TEST_F(SettingsTest, RefusedFilesSayWhy) {
+    change();
+    const fs::path good = settingsDir_ / "good.xml";
+    ASSERT_EQ(saveSettings(driver_, good.c_str(), kFile, 0), ZK_OK);
+    EXPECT_EQ(lastSettingsError(), "");
+    std::ifstream in(good);
+    const std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    restoreAll();
+    const fs::path bad = settingsDir_ / "bad.xml";
+    // The file with `from` replaced by `to`, and the line of the property `to` stands in.
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string out = xml;
+        const std::size_t at = out.find(from);
+        out.replace(at, from.size(), to);
+        const std::size_t property = std::min(out.rfind("<Property", at), at);
+        const auto line =
+            std::count(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(property), '\n') + 1;
+        return std::make_pair(out, "line " + std::to_string(line) + ": ");
+    };
+    const struct {
+        std::pair<std::string, std::string> file;
+        std::string why;
+    } cases[] = {
+        {replace("Base/Label", "Base/NoSuchThing"),
+         "Base/NoSuchThing: the device has no such property"},
+        {replace(">3.25<", ">loud<"),
+         "Base/Camera/Gain_dB: 'loud' is not a number (PH_INVALID_VALUE)"},
+        {replace(">Video<", ">Sepia<"),
+         "Base/ImageFormatControl/Gamma: 'Sepia' is none of Linear, Video (PH_INVALID_VALUE)"},
+        {replace("<Value>6</Value>", ""),
+         "Base/ImageFormatControl/LUT: 3 values where the property holds exactly 4 "
+         "(PH_NO_MODIFY_SIZE_RIGHTS)"},
+        {replace("Base/Camera/Gain_dB", "Base/Camera/Temperature_C"),
+         "Base/Camera/Temperature_C: the property is read-only on this device "
+         "(PH_NO_WRITE_RIGHTS); every setting keeps its value"},
+        {replace(">100<", ">100000<"),
+         "Base/Camera/Width: '100000' is above the maximum 128 (PH_VALUE_TOO_LARGE); every "
+         "setting keeps its value"},
+        {replace(">100<", ">101<"),
+         "Base/Camera/Width: '101' is not a valid value: values go in steps of 2 from 8 "
+         "(PH_INVALID_VALUE); every setting keeps its value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::ofstream(bad) << c.file.first;
+        EXPECT_EQ(loadSettings(driver_, bad.c_str(), kFile, 0), PH_INVALID_FILE_CONTENT);
+        EXPECT_EQ(lastSettingsError(), bad.string() + ": " + c.file.second + c.why);
+    }
+    std::ofstream(bad) << replace("family=\"AcqFamily\"", "family=\"Other\"").first;
+    EXPECT_EQ(loadSettings(driver_, bad.c_str(), kFile, 0), PH_INVALID_FILE_CONTENT);
+    EXPECT_EQ(lastSettingsError(), bad.string() +
+                                       ": line 2: saved from a device of the family \"Other\", not "
+                                       "\"AcqFamily\"");
+    std::string elsewhere = "<not asked>";
+    std::thread([&] { elsewhere = lastSettingsError(); }).join();
+    EXPECT_EQ(elsewhere, "") << "each thread has its own message";
+    EXPECT_EQ(loadSettings(driver_, (settingsDir_ / "none.xml").c_str(), kFile, 0),
+              DEV_FILE_ACCESS_FAILED);
+    EXPECT_EQ(lastSettingsError(), (settingsDir_ / "none.xml").string() +
+                                       ": cannot be opened or read (DEV_FILE_ACCESS_FAILED)");
+    ASSERT_EQ(loadSettings(driver_, good.c_str(), kFile, 0), ZK_OK);
+    EXPECT_EQ(lastSettingsError(), "");
+    char small[4];
+    size_t size = sizeof small;
+    EXPECT_EQ(getLastSettingsError(small, nullptr), PH_INVALID_INPUT_PARAMETER);
+    EXPECT_EQ(getLastSettingsError(small, &size), ZK_OK);
+    EXPECT_STREQ(small, "");
+}
+
 TEST_F(SettingsTest, SerialsNeverNameAFileOutsideTheSettingsDirectory) {
     const fs::path outside = settingsDir_ / "outside";
     fs::create_directory(outside);
@@ -200,6 +287,77 @@ TEST_F(SettingsTest, FlagsAndScopesSayWhatTheNameIs) {
     EXPECT_EQ(saveSettings(driver_, (settingsDir_ / "no/such/dir.xml").c_str(), kFile, 0),
               DEV_FILE_ACCESS_FAILED);
     EXPECT_EQ(saveSettings(ZK_ROOT_LIST, file.c_str(), kFile, 0), DEV_HANDLE_INVALID);
+}
+
+// The built-in cameras share a family but not every setting: a family default saved from one
+// applies to the other, which leaves out what it does not have and says so; a value it
+// refuses leaves it unchanged.
+class BuiltinFamilyTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zkdm-stored-XXXXXX").string();
+        settingsDir_ = ::mkdtemp(pattern.data());
+        setenv("ZKDM_SETTINGS_DIR", settingsDir_.c_str(), 1);
+        builtins_ = true;
+        LibraryTest::SetUp();
+        for (const char* serial : {"VD000001", "VD000002"}) {
+            zkHandle device = ZK_INVALID_HANDLE;
+            ASSERT_EQ(findDevice(&device, ZK_DEVICE_BY_SERIAL, serial, 0, '*'), ZK_OK);
+            devices.push_back(device);
+        }
+    }
+    void TearDown() override {
+        LibraryTest::TearDown();
+        unsetenv("ZKDM_SETTINGS_DIR");
+        fs::remove_all(settingsDir_);
+    }
+    zkHandle open(std::size_t i) const {
+        zkHandle driver = ZK_INVALID_HANDLE;
+        EXPECT_EQ(openDevice(devices[i], &driver), ZK_OK);
+        return driver;
+    }
+    static void set(zkHandle driver, const char* path, const char* value) {
+        ASSERT_EQ(writeString(at(driver, path), value, 0), ZK_OK) << path;
+    }
+
+    fs::path settingsDir_;
+    std::vector<zkHandle> devices;
+};
+
+TEST_F(BuiltinFamilyTest, AFamilyDefaultAppliesToEveryCameraOfTheFamily) {
+    const zkHandle mono = open(0);
+    set(mono, "Base/Camera/Width", "640");
+    set(mono, "Base/Camera/ExposeTime_us", "30000");
+    set(mono, "Base/Camera/Gamma", "Video");
+    ASSERT_EQ(saveFamilyDefaultSettings(mono, 1), ZK_OK);
+
+    // The colour camera has no setting of its own: it opens with the family default.
+    const zkHandle colour = open(1);
+    EXPECT_EQ(text(at(colour, "Base/Camera/Width")), "640");
+    EXPECT_EQ(text(at(colour, "Base/Camera/ExposeTime_us")), "30000");
+    const std::string family = (settingsDir_ / "family-zkVirtualCam.xml").string();
+    std::string opened = lastSettingsError();
+    EXPECT_EQ(opened.rfind(family + ": left out ", 0), 0u) << opened;
+    EXPECT_NE(opened.find("Base/Camera/Gamma (line "), std::string::npos) << opened;
+
+    set(colour, "Base/Camera/Width", "320");
+    ASSERT_EQ(loadFamilyDefaultSettings(colour, 1), ZK_OK);
+    EXPECT_EQ(text(at(colour, "Base/Camera/Width")), "640");
+    EXPECT_EQ(lastSettingsError(), opened);
+
+    // 4x binning is the monochrome camera's alone: the colour camera refuses the whole file.
+    set(mono, "Base/Camera/BinningHorizontal", "4x");
+    ASSERT_EQ(saveFamilyDefaultSettings(mono, 1), ZK_OK);
+    set(colour, "Base/Camera/Width", "320");
+    EXPECT_EQ(loadFamilyDefaultSettings(colour, 1), PH_INVALID_FILE_CONTENT);
+    EXPECT_EQ(text(at(colour, "Base/Camera/Width")), "320");
+    const std::string refused = lastSettingsError();
+    EXPECT_EQ(refused.rfind(family + ": line ", 0), 0u) << refused;
+    EXPECT_NE(refused.find(": Base/Camera/BinningHorizontal: '4x' is none of Off, 2x "
+                           "(PH_INVALID_VALUE)"),
+              std::string::npos)
+        << refused;
 }
 
 } // namespace

@@ -139,6 +139,56 @@ TEST_F(TreeTest, SearchFindsTheShallowestMatchWithinTheDepth) {
     }
 }
 
+// A name that many lists share: the shallowest below the base wins, among equals the first
+// created, also for bases of other segments and for request entries made after the rest.
+TEST_F(LibraryTest, SearchAmongSharedNames) {
+    const zkHandle device = addDevice(fixtureFile("SharedNames.xml").c_str());
+    zkHandle driver = ZK_INVALID_HANDLE;
+    ASSERT_EQ(openDevice(device, &driver), ZK_OK);
+    const zkHandle requestCount = at(driver, "System/RequestCount");
+    ASSERT_EQ(writeString(requestCount, "4", 0), ZK_OK);
+    const zkHandle entry3 = at(driver, "Requests/Entry 3");
+    ASSERT_NE(entry3, ZK_INVALID_HANDLE);
+    struct Case {
+        const char* base;
+        const char* name;
+        int32_t depth;
+        const char* expected; // path below the driver, "" for none
+    } cases[] = {
+        {"", "Gain", INT_MAX, "Other/Gain"},
+        {"Base", "Gain", INT_MAX, "Base/A/Gain"},
+        {"Base", "Gain", 2, "Base/A/Gain"},
+        {"Base", "Gain", 1, ""},
+        {"Base/B", "Gain", INT_MAX, "Base/B/Inner/Gain"},
+        {"Base/B", "Gain", 1, ""},
+        {"Base/A/Inner", "Only", INT_MAX, ""},
+        {"Requests", "Result", INT_MAX, "Requests/Entry 0/Result"},
+        {"Requests/Entry 3", "Result", INT_MAX, "Requests/Entry 3/Result"},
+        {"Requests/Entry 3", "Width", 2, "Requests/Entry 3/Image/Width"},
+    };
+    for (const Case& c : cases) {
+        const zkHandle base = *c.base == '\0' ? driver : at(driver, c.base);
+        zkHandle found = 12345;
+        EXPECT_EQ(findComponent(base, c.name, &found, ZK_SEARCH_BELOW, c.depth), ZK_OK);
+        const zkHandle expected = *c.expected == '\0' ? ZK_INVALID_HANDLE : at(driver, c.expected);
+        EXPECT_EQ(found, expected) << c.base << " " << c.name << " " << c.depth;
+    }
+    zkHandle found = 12345;
+    ASSERT_EQ(findComponent(ZK_ROOT_LIST, "Gain", &found, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+    EXPECT_EQ(found, at(driver, "Other/Gain")) << "from the root";
+    ASSERT_EQ(findComponent(devices_, "Serial", &found, ZK_SEARCH_BELOW, 2), ZK_OK);
+    EXPECT_EQ(found, at(device, "Serial")) << "from the device list";
+    ASSERT_EQ(writeString(requestCount, "2", 0), ZK_OK);
+    ASSERT_EQ(findComponent(driver, "Entry 3", &found, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+    EXPECT_EQ(found, ZK_INVALID_HANDLE) << "a removed entry";
+    ASSERT_EQ(writeString(requestCount, "4", 0), ZK_OK);
+    ASSERT_EQ(findComponent(driver, "Entry 3", &found, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+    EXPECT_EQ(found, entry3) << "an entry back again";
+    ASSERT_EQ(closeDevice(driver, device), ZK_OK);
+    ASSERT_EQ(findComponent(ZK_ROOT_LIST, "Gain", &found, ZK_SEARCH_BELOW, INT_MAX), ZK_OK);
+    EXPECT_EQ(found, ZK_INVALID_HANDLE) << "a closed driver tree";
+}
+
 TEST_F(TreeTest, AWriteMovesTheCountersOfEveryListAbove) {
     zkHandle gain = at(base_, "Sub/Deeper/Gain");
     std::vector<zkHandle> above = {
@@ -263,6 +313,69 @@ TEST_F(TreeTest, MethodsParseTheirArgumentsAndAct) {
     int32_t isDef = 0;
     ASSERT_EQ(isDefault(base_, &isDef), ZK_OK);
     EXPECT_EQ(isDef, 1);
+}
+
+// Assign methods write their targets in order with the rules in between, as writeString
+// would write each, and take the whole call back when one target is refused.
+class AssignTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        device_ = addDevice(fixtureFile("AssignCam.xml").c_str());
+        ASSERT_EQ(openDevice(device_, &driver_), ZK_OK);
+        base_ = at(driver_, "Base");
+    }
+    // Width, OffsetX, its maximum, ReadOnly, Mode and Exposure, and whether Exposure may be
+    // written.
+    std::string state() const {
+        int32_t offsetMax = -1;
+        int32_t flags = 0;
+        EXPECT_EQ(readInt(at(base_, "OffsetX"), &offsetMax, ZK_VAL_MAX), ZK_OK);
+        EXPECT_EQ(getFlags(at(base_, "Exposure"), &flags), ZK_OK);
+        return text(at(base_, "Width")) + " " + text(at(base_, "OffsetX")) + "/" +
+               std::to_string(offsetMax) + " " + text(at(base_, "ReadOnly")) + " " +
+               text(at(base_, "Mode")) + " " + text(at(base_, "Exposure")) +
+               ((flags & ZK_CF_WRITE) != 0 ? " rw" : " ro");
+    }
+    zkHandle base_ = ZK_INVALID_HANDLE;
+};
+
+TEST_F(AssignTest, TargetsAreWrittenInOrderAllOrNothing) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> before;
+        const char* method;
+        const char* arguments;
+        zkResult result;
+        const char* after;
+    } cases[] = {
+        // The offset fits the limit that the new width gives it.
+        {{}, "SetRegion@iii", "640 320", ZK_OK, "640 320/640 3 Manual 5 rw"},
+        {{}, "SetOffsetThenWidth@iii", "320 640", PH_VALUE_TOO_LARGE, "1280 0/0 3 Manual 5 rw"},
+        {{},
+         "SetRegionAndReadOnly@iiii",
+         "640 320 7",
+         PH_NO_WRITE_RIGHTS,
+         "1280 0/0 3 Manual 5 rw"},
+        // Full width clamps the offset through the rule; the refusal takes both back.
+        {{{"Width", "640"}, {"OffsetX", "640"}},
+         "SetRegionAndReadOnly@iiii",
+         "1280 0 7",
+         PH_NO_WRITE_RIGHTS,
+         "640 640/640 3 Manual 5 rw"},
+        // The first target makes the second read-only.
+        {{}, "SetModeThenExposure@iii", "1 9", PH_NO_WRITE_RIGHTS, "1280 0/0 3 Manual 5 rw"},
+        {{{"Mode", "Auto"}}, "SetModeThenExposure@iii", "0 9", ZK_OK, "1280 0/0 3 Manual 9 rw"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(restoreDefault(base_), ZK_OK);
+        for (const auto& [path, value] : c.before) {
+            ASSERT_EQ(writeString(at(base_, path), value, 0), ZK_OK) << path;
+        }
+        int32_t result = -1;
+        EXPECT_EQ(callMethod(at(base_, c.method), c.arguments, " ", &result), c.result)
+            << c.method << "(" << c.arguments << ")";
+        EXPECT_EQ(state(), c.after) << c.method << "(" << c.arguments << ")";
+    }
 }
 
 } // namespace

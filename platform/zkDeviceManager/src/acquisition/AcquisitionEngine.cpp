@@ -75,8 +75,9 @@ zkResult AcquisitionEngine::resetRequestQueue() {
     return ZK_OK;
 }
 
-zkResult AcquisitionEngine::describeImage(int32_t requestNr, ImageBuffer& buffer) const {
-    return queue_.describeImage(requestNr, buffer);
+zkResult AcquisitionEngine::describeImage(int32_t requestNr, ImageBuffer& buffer,
+                                          std::shared_ptr<const void>* owner) const {
+    return queue_.describeImage(requestNr, buffer, owner);
 }
 
 zkResult AcquisitionEngine::setRequestCount(int32_t count) {

@@ -115,7 +115,9 @@ public:
     zkResult unlockRequest(int32_t requestNr);
     // Queued requests come back with RequestResult::Aborted.
     zkResult resetRequestQueue();
-    zkResult describeImage(int32_t requestNr, ImageBuffer& buffer) const;
+    // As RequestQueue::describeImage; `owner` keeps the memory after shutdown too.
+    zkResult describeImage(int32_t requestNr, ImageBuffer& buffer,
+                           std::shared_ptr<const void>* owner = nullptr) const;
     zkResult setRequestCount(int32_t count);
     int32_t requestCount() const;
 

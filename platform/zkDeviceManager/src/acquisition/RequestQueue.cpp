@@ -5,19 +5,46 @@
 namespace zkdm {
 namespace {
 
-// Watches `count` for up to a few tens of microseconds: long enough for the other side of a
-// hand-over that is about to happen, too short to matter when none is coming.
-void spinWhileZero(const std::atomic<std::size_t>& count) {
-    constexpr auto kSpin = std::chrono::microseconds(30);
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    while (count.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+using Nanoseconds = std::chrono::nanoseconds;
+
+// The longest and shortest spin, and how often a waiter whose spin died out tries again.
+constexpr std::int64_t kLongestSpin_ns = 20'000;
+constexpr std::int64_t kShortestSpin_ns = 2'000;
+constexpr unsigned kRetryEvery = 64;
+
+void pause() {
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
-    }
 }
 
 } // namespace
+
+void RequestQueue::AdaptiveSpin::waitWhileZero(const std::atomic<std::size_t>& count,
+                                               const std::atomic<int>& othersAsleep) {
+    // A sleeping other side needs a wake-up first: no spin would see it in time.
+    if (count.load(std::memory_order_relaxed) != 0 ||
+        othersAsleep.load(std::memory_order_relaxed) != 0) {
+        return;
+    }
+    std::int64_t budget = budget_ns_.load(std::memory_order_relaxed);
+    if (budget == 0) {
+        if (sleptSinceRetry_.fetch_add(1, std::memory_order_relaxed) % kRetryEvery != 0) {
+            return;
+        }
+        budget = kLongestSpin_ns;
+    }
+    const auto until = std::chrono::steady_clock::now() + Nanoseconds(budget);
+    bool seen = count.load(std::memory_order_relaxed) != 0;
+    while (!seen && std::chrono::steady_clock::now() < until) {
+        pause();
+        seen = count.load(std::memory_order_relaxed) != 0;
+    }
+    // A spin that saw the hand-over keeps spinning worth it; one that waited in vain is halved
+    // until it is no spin at all.
+    const std::int64_t next = seen ? kLongestSpin_ns : budget / 2;
+    budget_ns_.store(next < kShortestSpin_ns ? 0 : next, std::memory_order_relaxed);
+}
 
 RequestQueue::RequestQueue(int32_t slotCount) {
     slots_.resize(static_cast<std::size_t>(std::max(slotCount, 1)));
@@ -71,13 +98,17 @@ void RequestQueue::wakeDriver() {
 
 zkResult RequestQueue::waitForResult(int32_t timeout_ms, int32_t& requestNr) {
     if (timeout_ms != 0) {
-        spinWhileZero(readyCount_);
+        resultSpin_.waitWhileZero(readyCount_, driverAsleep_);
     }
     std::unique_lock lock(mutex_);
     auto finished = [this] { return closed_ || !ready_.empty(); };
-    if (timeout_ms < 0) {
-        resultReady_.wait(lock, finished);
-    } else if (!resultReady_.wait_for(lock, std::chrono::milliseconds(timeout_ms), finished)) {
+    ++callersAsleep_;
+    const bool inTime =
+        timeout_ms < 0
+            ? (resultReady_.wait(lock, finished), true)
+            : resultReady_.wait_for(lock, std::chrono::milliseconds(timeout_ms), finished);
+    --callersAsleep_;
+    if (!inTime) {
         return DEV_WAIT_TIMEOUT;
     }
     if (closed_) {
@@ -145,7 +176,8 @@ bool RequestQueue::withdraw(int32_t requestNr) {
     return true;
 }
 
-zkResult RequestQueue::describeImage(int32_t requestNr, ImageBuffer& buffer) const {
+zkResult RequestQueue::describeImage(int32_t requestNr, ImageBuffer& buffer,
+                                     std::shared_ptr<const void>* owner) const {
     std::lock_guard lock(mutex_);
     if (!validNumber(requestNr)) {
         return DEV_INVALID_REQUEST_NUMBER;
@@ -164,7 +196,10 @@ zkResult RequestQueue::describeImage(int32_t requestNr, ImageBuffer& buffer) con
         buffer.channelCount = 0;
         return ZK_OK;
     }
-    describeFrame(*slot.layout, slot.memory.data(), buffer);
+    describeFrame(*slot.layout, slot.memory->data(), buffer);
+    if (owner != nullptr) {
+        *owner = slot.memory;
+    }
     return ZK_OK;
 }
 
@@ -177,21 +212,28 @@ void RequestQueue::close() {
 
 std::optional<int32_t> RequestQueue::beginCapture(Clock::time_point notBefore,
                                                   Clock::time_point idleUntil) {
-    spinWhileZero(queuedCount_);
+    driverSpin_.waitWhileZero(queuedCount_, callersAsleep_);
     std::unique_lock lock(mutex_);
     for (;;) {
         if (closed_) {
             return std::nullopt;
         }
         if (queued_.empty()) {
+            driverAsleep_ = 1;
+            bool idle = false;
             if (idleUntil == Clock::time_point::max()) {
                 workQueued_.wait(lock);
-            } else if (workQueued_.wait_until(lock, idleUntil) == std::cv_status::timeout &&
-                       queued_.empty()) {
+            } else {
+                idle = workQueued_.wait_until(lock, idleUntil) == std::cv_status::timeout;
+            }
+            driverAsleep_ = 0;
+            if (idle && queued_.empty()) {
                 return std::nullopt;
             }
         } else if (Clock::now() < notBefore) {
+            driverAsleep_ = 1;
             workQueued_.wait_until(lock, notBefore);
+            driverAsleep_ = 0;
         } else {
             break;
         }
@@ -218,17 +260,17 @@ std::byte* RequestQueue::reserveMemory(int32_t requestNr, std::size_t size) {
     {
         std::lock_guard lock(mutex_);
         slot = slots_.at(static_cast<std::size_t>(requestNr)).get();
-        if (slot->memory.capacity() >= size) {
-            return slot->memory.data();
+        if (slot->memory->capacity() >= size) {
+            return slot->memory->data();
         }
     }
     // Allocated and faulted in without the lock; swapped in under it, because describeImage
-    // may read the memory's address meanwhile.
-    FrameMemory fresh;
-    fresh.reserve(size);
+    // may read the memory's address meanwhile. The old memory goes once no record holds it.
+    auto fresh = std::make_shared<FrameMemory>();
+    fresh->reserve(size);
     std::lock_guard lock(mutex_);
     slot->memory = std::move(fresh);
-    return slot->memory.data();
+    return slot->memory->data();
 }
 
 void RequestQueue::finishCapture(int32_t requestNr, std::optional<FrameLayout> layout) {

@@ -73,7 +73,10 @@ public:
     // Fills `buffer` with the frame the request last received (no data and zero size before
     // its first). buffer.channels must have room for three descriptors. A request that is
     // queued or in the driver answers DEV_REQUEST_BUSY: the driver may write its memory.
-    zkResult describeImage(int32_t requestNr, ImageBuffer& buffer) const;
+    // `owner`, when given, gets a share of the memory buffer.data points into: it stays
+    // allocated while the share is held, also after the queue is gone.
+    zkResult describeImage(int32_t requestNr, ImageBuffer& buffer,
+                           std::shared_ptr<const void>* owner = nullptr) const;
 
     // Wakes every waiter; from now on the caller's calls answer DEV_NOT_OPEN and the driver
     // gets no more requests.
@@ -91,7 +94,8 @@ public:
     Clock::time_point queuedAt(int32_t requestNr) const;
 
     // Memory of at least `size` bytes for a request the driver holds, kept from earlier
-    // frames when large enough. Stays put until the next call for the same request. Throws
+    // frames when large enough. Stays put until the next call for the same request (and
+    // allocated while an image record holds a share of it). Throws
     // std::bad_alloc when new memory cannot be had.
     std::byte* reserveMemory(int32_t requestNr, std::size_t size);
 
@@ -103,10 +107,29 @@ private:
     struct Slot {
         RequestState state = RequestState::Idle;
         Clock::time_point queuedAt{};
-        FrameMemory memory;
+        // Shared with the image records that point into it, so that closing the device or
+        // reallocating the memory for a larger frame never frees it under a reader.
+        std::shared_ptr<FrameMemory> memory = std::make_shared<FrameMemory>();
         std::optional<FrameLayout> layout; // of the frame in memory
     };
     bool validNumber(int32_t requestNr) const;
+
+    // A waiter watches the queue it waits for a moment before it sleeps, since a thread that
+    // sleeps costs a wake-up of some ten microseconds, but only while that pays: while the
+    // other side of the hand-over is awake and runs on another core at the same time. On a
+    // machine whose cores are all busy the other side waits for the spinner's core instead, so
+    // a spin that waited in vain is halved until there is none; such a waiter tries a spin
+    // again now and then, to notice when a core has become free.
+    class AdaptiveSpin {
+    public:
+        // Returns at once while `count` is not 0 or `othersAsleep` is.
+        void waitWhileZero(const std::atomic<std::size_t>& count,
+                           const std::atomic<int>& othersAsleep);
+
+    private:
+        std::atomic<std::int64_t> budget_ns_{0};
+        std::atomic<unsigned> sleptSinceRetry_{0};
+    };
 
     mutable std::mutex mutex_;
     std::condition_variable resultReady_;
@@ -115,10 +138,14 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
     std::deque<int32_t> queued_;
     std::deque<int32_t> ready_;
-    // Mirrors of the two queues' sizes that a waiter may watch without the lock for a moment
-    // before it goes to sleep: a thread that sleeps costs a wake-up of some ten microseconds.
+    // Mirrors of the two queues' sizes that a waiter may watch without the lock.
     std::atomic<std::size_t> queuedCount_{0};
     std::atomic<std::size_t> readyCount_{0};
+    // Callers asleep in waitForResult, and whether the driver sleeps in beginCapture.
+    std::atomic<int> callersAsleep_{0};
+    std::atomic<int> driverAsleep_{0};
+    AdaptiveSpin resultSpin_;
+    AdaptiveSpin driverSpin_;
     bool closed_ = false;
 };
 

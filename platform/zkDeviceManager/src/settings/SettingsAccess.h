@@ -20,10 +20,15 @@ public:
     // properties are writable may depend on the values of others.
     virtual bool hasProperty(const std::string& path) const = 0;
     // Whether the property could hold these values at all: their type, dictionary and count,
-    // but not limits, which may depend on the values of others.
-    virtual bool fits(const std::string& path, const std::vector<std::string>& values) const = 0;
+    // but not limits, which may depend on the values of others. When not, `why` says what
+    // is wrong with them ("'loud' is not a number").
+    virtual bool fits(const std::string& path, const std::vector<std::string>& values,
+                      std::string& why) const = 0;
     virtual zkResult read(const std::string& path, std::vector<std::string>& values) const = 0;
-    virtual zkResult write(const std::string& path, const std::vector<std::string>& values) = 0;
+    // Writes the values as a caller's write would; when the device refuses them, `why` says
+    // what it refused ("100000 is above the maximum 256").
+    virtual zkResult write(const std::string& path, const std::vector<std::string>& values,
+                           std::string& why) = 0;
 };
 
 // The device a settings file was saved from. Only the family must match when loading.

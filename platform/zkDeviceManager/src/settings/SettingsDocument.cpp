@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <unordered_set>
@@ -49,19 +50,74 @@ bool hasOneRoot(const pugi::xml_document& document) {
     return elements == 1;
 }
 
-bool readEntry(const pugi::xml_node& property, SettingsEntry& entry) {
+// The line of each offset into the document, for offsets asked for in ascending order (as
+// the document's nodes come); one pass over the text for all of them.
+class LineCounter {
+public:
+    explicit LineCounter(std::string_view text) : text_(text) {}
+
+    int lineOf(std::ptrdiff_t offset) {
+        if (offset < 0) {
+            return 0;
+        }
+        const auto end = std::min(static_cast<std::size_t>(offset), text_.size());
+        if (end < counted_) {
+            counted_ = 0;
+            line_ = 1;
+        }
+        line_ +=
+            static_cast<int>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                        text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+        counted_ = end;
+        return line_;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t counted_ = 0;
+    int line_ = 1;
+};
+
+std::string lineText(int line) {
+    return line > 0 ? "line " + std::to_string(line) + ": " : std::string();
+}
+
+// Reads one <Property>; false with `why` set when it is not one of ours.
+bool readEntry(const pugi::xml_node& property, SettingsEntry& entry, std::string& why) {
     entry.path = property.attribute("path").value();
     if (entry.path.empty()) {
+        why = "a Property without a path";
         return false;
     }
     for (const pugi::xml_node& child : property.children()) {
         std::string text;
-        if (!isElement(child, "Value") || !readValue(child, text)) {
+        if (!isElement(child, "Value")) {
+            why = entry.path + ": holds something other than Value elements";
+            return false;
+        }
+        if (!readValue(child, text)) {
+            why = entry.path + ": a Value holds markup instead of text";
             return false;
         }
         entry.values.push_back(std::move(text));
     }
     return true;
+}
+
+// "A (line 5), B (line 9)", at most kListed of them, then how many more.
+std::string listOf(const std::vector<SettingsEntry>& entries) {
+    constexpr std::size_t kListed = 8;
+    std::string text;
+    for (std::size_t i = 0; i < entries.size() && i < kListed; ++i) {
+        text += (i == 0 ? "" : ", ") + entries[i].path;
+        if (entries[i].line > 0) {
+            text += " (line " + std::to_string(entries[i].line) + ")";
+        }
+    }
+    if (entries.size() > kListed) {
+        text += " and " + std::to_string(entries.size() - kListed) + " more";
+    }
+    return text;
 }
 
 struct Snapshot {
@@ -80,7 +136,8 @@ Snapshot takeSnapshot(const SettingsAccess& device, const std::vector<SettingsEn
     }
     Snapshot snapshot;
     for (std::string& path : paths) {
-        SettingsEntry entry{std::move(path), {}};
+        SettingsEntry entry;
+        entry.path = std::move(path);
         if (device.read(entry.path, entry.values) == ZK_OK) {
             snapshot.entries.push_back(std::move(entry));
         }
@@ -88,20 +145,31 @@ Snapshot takeSnapshot(const SettingsAccess& device, const std::vector<SettingsEn
     return snapshot;
 }
 
+// An entry the device refused, and why.
+struct Refusal {
+    const SettingsEntry* entry;
+    std::string why;
+};
+
 // Writes the entries in order, then once more those refused the first time. The entries
-// still refused after that.
-std::vector<const SettingsEntry*> writeInTwoPasses(SettingsAccess& device,
-                                                   std::vector<const SettingsEntry*> pending) {
+// still refused after that, with the device's reason.
+std::vector<Refusal> writeInTwoPasses(SettingsAccess& device,
+                                      std::vector<const SettingsEntry*> pending) {
+    std::vector<Refusal> refused;
     for (int pass = 0; pass < 2 && !pending.empty(); ++pass) {
-        std::vector<const SettingsEntry*> refused;
+        refused.clear();
         for (const SettingsEntry* entry : pending) {
-            if (device.write(entry->path, entry->values) != ZK_OK) {
-                refused.push_back(entry);
+            std::string why;
+            if (device.write(entry->path, entry->values, why) != ZK_OK) {
+                refused.push_back({entry, std::move(why)});
             }
         }
-        pending = std::move(refused);
+        pending.clear();
+        for (const Refusal& r : refused) {
+            pending.push_back(r.entry);
+        }
     }
-    return pending;
+    return refused;
 }
 
 void restore(SettingsAccess& device, const Snapshot& snapshot) {
@@ -143,44 +211,101 @@ zkResult writeSettingsDocument(const SettingsAccess& device, const SettingsOrigi
 }
 
 zkResult parseSettingsDocument(std::string_view xml, const std::string& family,
-                               const SettingsAccess& device, std::vector<SettingsEntry>& entries) {
-    pugi::xml_document document;
-    if (!document.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8) ||
-        !hasOneRoot(document)) {
+                               const SettingsAccess& device, MissingProperties missing,
+                               std::vector<SettingsEntry>& entries, std::string& report) {
+    report.clear();
+    LineCounter lines(xml);
+    auto refuse = [&](int line, const std::string& why) {
+        report = lineText(line) + why;
         return PH_INVALID_FILE_CONTENT;
+    };
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8);
+    if (!parsed) {
+        return refuse(lines.lineOf(parsed.offset),
+                      std::string("not well-formed XML: ") + parsed.description());
+    }
+    if (!hasOneRoot(document)) {
+        return refuse(0, "not a settings file: it needs exactly one root element and no text "
+                         "beside it");
     }
     const pugi::xml_node root = document.document_element();
-    if (!isElement(root, kRootName) ||
-        std::strcmp(root.attribute("version").value(), kFormatVersion) != 0 ||
-        family != root.attribute("family").value()) {
-        return PH_INVALID_FILE_CONTENT;
+    const int rootLine = lines.lineOf(root.offset_debug());
+    if (!isElement(root, kRootName)) {
+        return refuse(rootLine, std::string("not a settings file: the root element is <") +
+                                    root.name() + ">, not <" + kRootName + ">");
+    }
+    if (std::strcmp(root.attribute("version").value(), kFormatVersion) != 0) {
+        return refuse(rootLine, std::string("format version \"") +
+                                    root.attribute("version").value() +
+                                    "\" is not supported (this library reads version " +
+                                    kFormatVersion + ")");
+    }
+    if (family != root.attribute("family").value()) {
+        return refuse(rootLine, std::string("saved from a device of the family \"") +
+                                    root.attribute("family").value() + "\", not \"" + family +
+                                    "\"");
     }
     std::unordered_set<std::string> seen;
-    std::vector<SettingsEntry> parsed;
+    std::vector<SettingsEntry> accepted;
+    std::vector<SettingsEntry> leftOut;
     for (const pugi::xml_node& child : root.children()) {
         SettingsEntry entry;
-        if (!isElement(child, "Property") || !readEntry(child, entry) ||
-            !device.hasProperty(entry.path) || !device.fits(entry.path, entry.values) ||
-            !seen.insert(entry.path).second) {
-            return PH_INVALID_FILE_CONTENT;
+        entry.line = lines.lineOf(child.offset_debug());
+        std::string why;
+        if (!isElement(child, "Property")) {
+            return refuse(entry.line,
+                          child.type() == pugi::node_element
+                              ? std::string("<") + child.name() + "> where a Property belongs"
+                              : "text where a Property belongs");
         }
-        parsed.push_back(std::move(entry));
+        if (!readEntry(child, entry, why)) {
+            return refuse(entry.line, why);
+        }
+        if (!seen.insert(entry.path).second) {
+            return refuse(entry.line, entry.path + ": the property is named twice");
+        }
+        if (!device.hasProperty(entry.path)) {
+            if (missing == MissingProperties::Refuse) {
+                return refuse(entry.line, entry.path + ": the device has no such property");
+            }
+            leftOut.push_back(std::move(entry));
+            continue;
+        }
+        if (!device.fits(entry.path, entry.values, why)) {
+            return refuse(entry.line, entry.path + ": " + why);
+        }
+        accepted.push_back(std::move(entry));
     }
-    entries = std::move(parsed);
+    if (!leftOut.empty()) {
+        report = "left out " + std::to_string(leftOut.size()) +
+                 " properties the device does not have: " + listOf(leftOut);
+    }
+    entries = std::move(accepted);
     return ZK_OK;
 }
 
-zkResult applySettings(SettingsAccess& device, const std::vector<SettingsEntry>& entries) {
+zkResult applySettings(SettingsAccess& device, const std::vector<SettingsEntry>& entries,
+                       std::string& report) {
+    report.clear();
     const Snapshot before = takeSnapshot(device, entries);
     std::vector<const SettingsEntry*> pending;
     pending.reserve(entries.size());
     for (const SettingsEntry& entry : entries) {
         pending.push_back(&entry);
     }
-    if (writeInTwoPasses(device, std::move(pending)).empty()) {
+    const std::vector<Refusal> refused = writeInTwoPasses(device, std::move(pending));
+    if (refused.empty()) {
         return ZK_OK;
     }
     restore(device, before);
+    const Refusal& first = refused.front();
+    report = lineText(first.entry->line) + first.entry->path + ": " + first.why;
+    if (refused.size() > 1) {
+        report += " (and " + std::to_string(refused.size() - 1) + " more refused)";
+    }
+    report += "; every setting keeps its value";
     return PH_INVALID_FILE_CONTENT;
 }
 

@@ -36,17 +36,23 @@ public:
     bool hasProperty(const std::string& path) const override { return values.contains(path); }
 
     // Everything but the name takes integers; the LUT exactly four.
-    bool fits(const std::string& path, const std::vector<std::string>& in) const override {
+    bool fits(const std::string& path, const std::vector<std::string>& in,
+              std::string& why) const override {
         int number = 0;
         if (path == "Camera/Name") {
             return true;
         }
         for (const std::string& v : in) {
             if (!parseInt(v, number)) {
+                why = "'" + v + "' is not an integer";
                 return false;
             }
         }
-        return path == "Camera/LUT" ? in.size() == 4 : in.size() == 1;
+        if (in.size() != (path == "Camera/LUT" ? 4u : 1u)) {
+            why = std::to_string(in.size()) + " values";
+            return false;
+        }
+        return true;
     }
 
     zkResult read(const std::string& path, std::vector<std::string>& out) const override {
@@ -58,8 +64,10 @@ public:
         return ZK_OK;
     }
 
-    zkResult write(const std::string& path, const std::vector<std::string>& in) override {
+    zkResult write(const std::string& path, const std::vector<std::string>& in,
+                   std::string& why) override {
         ++writes;
+        why = "refused " + path;
         int number = 0;
         if (path == "Camera/Name") {
             values[path] = in;
@@ -112,12 +120,26 @@ std::string saved(const FakeDevice& device) {
     return xml;
 }
 
-zkResult load(FakeDevice& device, std::string_view xml) {
+// Loads as a file saved from the device itself, or as a family default; `report` gets what
+// the load had to say.
+zkResult load(FakeDevice& device, std::string_view xml, std::string& report,
+              MissingProperties missing = MissingProperties::Refuse) {
     std::vector<SettingsEntry> entries;
-    if (const zkResult result = parseSettingsDocument(xml, kOrigin.family, device, entries)) {
+    if (const zkResult result =
+            parseSettingsDocument(xml, kOrigin.family, device, missing, entries, report)) {
         return result;
     }
-    return applySettings(device, entries);
+    std::string refused;
+    const zkResult result = applySettings(device, entries, refused);
+    if (result != ZK_OK) {
+        report = refused;
+    }
+    return result;
+}
+
+zkResult load(FakeDevice& device, std::string_view xml) {
+    std::string report;
+    return load(device, xml, report);
 }
 
 TEST(SettingsDocument, RoundTripKeepsEveryValueExactly) {
@@ -228,6 +250,72 @@ TEST(SettingsDocument, MalformedAndForeignDocumentsAreRefusedAndChangeNothing) {
     FakeDevice target;
     EXPECT_EQ(load(target, ours + good + tail), ZK_OK) << "the cases differ from a good file";
     EXPECT_EQ(target.width(), 320);
+}
+
+// A refused document says on which line, for which property, and what is wrong.
+TEST(SettingsDocument, RefusalsNameTheLineThePropertyAndTheProblem) {
+    const std::string head = "<?xml version=\"1.0\"?>\n<zkDeviceManagerSettings version=\"1\" ";
+    const std::string ours = head + "family=\"zkVirtualMono\">\n";
+    const std::string width = "  <Property path=\"Camera/Width\"><Value>320</Value></Property>\n";
+    const std::string tail = "</zkDeviceManagerSettings>\n";
+    const struct {
+        std::string xml;
+        const char* report;
+    } cases[] = {
+        {ours + width + "  <Property path=\"Camera/Width\"><Value>1</Property>\n" + tail,
+         "line 4: not well-formed XML: "},
+        {head + "family=\"zkVirtualColour\">\n" + width + tail,
+         "line 2: saved from a device of the family \"zkVirtualColour\", not \"zkVirtualMono\""},
+        {"<?xml version=\"1.0\"?>\n<settings/>\n",
+         "line 2: not a settings file: the root element is <settings>"},
+        {ours + width + "  <Property path=\"Camera/Height\"><Value>1</Value></Property>\n" + tail,
+         "line 4: Camera/Height: the device has no such property"},
+        {ours + width + "  <Property path=\"Camera/Binning\"><Value>two</Value></Property>\n" +
+             tail,
+         "line 4: Camera/Binning: 'two' is not an integer"},
+        {ours + width + width + tail, "line 4: Camera/Width: the property is named twice"},
+        {ours + width + "  <Extra/>\n" + tail, "line 4: <Extra> where a Property belongs"},
+        // Well-formed, refused by the device once written.
+        {ours + width + "  <Property path=\"Camera/Binning\"><Value>3</Value></Property>\n" + tail,
+         "line 4: Camera/Binning: refused Camera/Binning; every setting keeps its value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        FakeDevice target;
+        std::string report;
+        EXPECT_EQ(load(target, c.xml, report), PH_INVALID_FILE_CONTENT);
+        EXPECT_EQ(report.substr(0, std::string(c.report).size()), c.report);
+    }
+}
+
+// A family default is shared by devices that differ: what the device does not have is left
+// out and reported, a value it refuses still refuses the whole file.
+TEST(SettingsDocument, FamilyDefaultsLeaveOutPropertiesTheDeviceLacks) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<zkDeviceManagerSettings version=\"1\" "
+        "family=\"zkVirtualMono\">\n"
+        "  <Property path=\"Camera/Gamma\"><Value>2.2</Value></Property>\n"
+        "  <Property path=\"Camera/Width\"><Value>320</Value></Property>\n"
+        "  <Property path=\"Colour/Gains\"><Value>1</Value><Value>2</Value></Property>\n"
+        "</zkDeviceManagerSettings>\n";
+    FakeDevice device;
+    std::string report;
+    ASSERT_EQ(load(device, xml, report, MissingProperties::Skip), ZK_OK);
+    EXPECT_EQ(device.width(), 320);
+    EXPECT_EQ(report, "left out 2 properties the device does not have: Camera/Gamma (line 3), "
+                      "Colour/Gains (line 5)");
+
+    FakeDevice strict;
+    EXPECT_EQ(load(strict, xml, report), PH_INVALID_FILE_CONTENT);
+    EXPECT_EQ(report, "line 3: Camera/Gamma: the device has no such property");
+    EXPECT_EQ(strict.writes, 0);
+
+    std::string refused = xml;
+    refused.replace(refused.find(">320<"), 5, ">wide<");
+    FakeDevice unchanged;
+    EXPECT_EQ(load(unchanged, refused, report, MissingProperties::Skip), PH_INVALID_FILE_CONTENT);
+    EXPECT_EQ(report, "line 4: Camera/Width: 'wide' is not an integer");
+    EXPECT_EQ(unchanged.writes, 0);
 }
 
 } // namespace
