@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 
+#include <vector>
+
 namespace {
 
 const QString kSettingsFilter = QStringLiteral("zk-settings Files (*.xml)");
@@ -29,6 +31,24 @@ QString ErrorText(int result) {
         .arg(result);
 }
 
+// Why the library refused the last settings file of this thread; empty when it has nothing to
+// say.
+QString LastSettingsError() {
+    std::vector<char> text(8192);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        size_t size = text.size();
+        const zkResult result = getLastSettingsError(text.data(), &size);
+        if (result == ZK_OK) {
+            return QString::fromUtf8(text.data()).trimmed();
+        }
+        if (result != PH_INPUT_BUFFER_TOO_SMALL || size <= text.size()) {
+            break;
+        }
+        text.resize(size);
+    }
+    return {};
+}
+
 } // namespace
 
 zkHandle CQuorinDlg::ShownDriverHandle() const {
@@ -37,10 +57,15 @@ zkHandle CQuorinDlg::ShownDriverHandle() const {
 }
 
 void CQuorinDlg::ReportSettingsFailure(int result, const QString& what) {
-    if (result != ZK_OK) {
-        m_prompts.ShowMessage(QStringLiteral("%1 failed: %2").arg(what, ErrorText(result)),
-                              PromptIcon::Warning, PromptButtons::Ok);
+    if (result == ZK_OK) {
+        return;
     }
+    QString text = QStringLiteral("%1 failed: %2").arg(what, ErrorText(result));
+    const QString reason = LastSettingsError();
+    if (!reason.isEmpty()) {
+        text += QLatin1Char('\n') + reason;
+    }
+    m_prompts.ShowMessage(text, PromptIcon::Warning, PromptButtons::Ok);
 }
 
 void CQuorinDlg::OnSaveBmp() {

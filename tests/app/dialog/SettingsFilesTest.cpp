@@ -68,6 +68,7 @@ TEST_F(SettingsFilesTest, ABrokenFileIsReportedAndChangesNothing) {
     EXPECT_EQ(prompts.boxes[0].icon, PromptIcon::Warning);
     EXPECT_TRUE(prompts.texts.last().startsWith("Import of '" + file + "' failed: "))
         << prompts.texts.last().toStdString();
+    EXPECT_TRUE(prompts.texts.last().contains("\n" + file + ": ")) << "and why";
     EXPECT_DOUBLE_EQ(std::stod(Gain().readS()), 3.0);
 
     // A folder that cannot hold the file: the export says so.
