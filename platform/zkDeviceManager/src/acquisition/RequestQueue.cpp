@@ -29,7 +29,7 @@ void RequestQueue::AdaptiveSpin::waitWhileZero(const std::atomic<std::size_t>& c
     }
     std::int64_t budget = budget_ns_.load(std::memory_order_relaxed);
     if (budget == 0) {
-        if (sleptSinceRetry_.fetch_add(1, std::memory_order_relaxed) % kRetryEvery != 0) {
+        if (waitsWithoutSpin_.fetch_add(1, std::memory_order_relaxed) % kRetryEvery != 0) {
             return;
         }
         budget = kLongestSpin_ns;
@@ -40,8 +40,8 @@ void RequestQueue::AdaptiveSpin::waitWhileZero(const std::atomic<std::size_t>& c
         pause();
         seen = count.load(std::memory_order_relaxed) != 0;
     }
-    // A spin that saw the hand-over keeps spinning worth it; one that waited in vain is halved
-    // until it is no spin at all.
+    // A spin that saw the hand-over in time earns the full spin again; one that waited in vain
+    // is halved, down to none.
     const std::int64_t next = seen ? kLongestSpin_ns : budget / 2;
     budget_ns_.store(next < kShortestSpin_ns ? 0 : next, std::memory_order_relaxed);
 }

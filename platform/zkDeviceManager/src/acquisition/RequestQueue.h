@@ -128,7 +128,7 @@ private:
 
     private:
         std::atomic<std::int64_t> budget_ns_{0};
-        std::atomic<unsigned> sleptSinceRetry_{0};
+        std::atomic<unsigned> waitsWithoutSpin_{0};
     };
 
     mutable std::mutex mutex_;
