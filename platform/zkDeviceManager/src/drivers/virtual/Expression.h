@@ -1,7 +1,7 @@
 // Arithmetic over property values, as used by the rules of device descriptions.
 #pragma once
 
-#include "Handle.h"
+#include "core/store/Handle.h"
 
 #include <functional>
 #include <string>

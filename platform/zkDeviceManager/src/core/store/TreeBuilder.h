@@ -1,9 +1,8 @@
-// Creates components in one segment of the store: generated lists in code, and the
-// component trees of device descriptions.
+// Creates components in one segment of the store: the lists and properties a library or a
+// driver generates in code.
 #pragma once
 
 #include "ComponentStore.h"
-#include "Description.h"
 
 #include <optional>
 #include <string>
@@ -37,12 +36,6 @@ public:
                 std::string documentation);
     Handle pointer(Handle parent, std::string name, std::int32_t flags, std::string documentation);
     Handle method(Handle parent, std::string name, std::string documentation, MethodAction action);
-
-    // Creates `description` (and everything below it) under `parent`. Methods get their
-    // actions from `actionFor`.
-    using ActionFactory = std::function<MethodAction(const ComponentDescription&, Handle method)>;
-    Handle fromDescription(Handle parent, const ComponentDescription& description,
-                           const ActionFactory& actionFor);
 
 private:
     Handle numeric(Handle parent, std::string name, ValueKind kind, Number value,

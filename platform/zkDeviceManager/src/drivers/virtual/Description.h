@@ -2,7 +2,7 @@
 // descriptions/FORMAT.md), read and checked completely before anything is built.
 #pragma once
 
-#include "Property.h"
+#include "core/store/PropertyData.h"
 
 #include <memory>
 #include <string>

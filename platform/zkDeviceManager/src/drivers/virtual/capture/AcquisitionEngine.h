@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FrameLayout.h"
-#include "FrameRateMeter.h"
-#include "RequestQueue.h"
 #include "TestPatternGenerator.h"
+#include "core/acquisition/FrameLayout.h"
+#include "core/acquisition/FrameRateMeter.h"
+#include "core/acquisition/RequestQueue.h"
 
 #include <atomic>
 #include <cstdint>

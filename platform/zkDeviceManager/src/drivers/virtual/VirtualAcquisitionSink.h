@@ -3,8 +3,8 @@
 // update is written into the request's "Entry k" members and the "Statistics" list.
 #pragma once
 
-#include "AcquisitionEngine.h"
-#include "ComponentStore.h"
+#include "core/store/ComponentStore.h"
+#include "drivers/virtual/capture/AcquisitionEngine.h"
 
 #include <array>
 #include <optional>

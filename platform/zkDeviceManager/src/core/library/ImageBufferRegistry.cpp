@@ -1,7 +1,7 @@
 #include "ImageBufferRegistry.h"
 
-#include "FrameLayout.h"
-#include "FrameMemory.h"
+#include "core/acquisition/FrameLayout.h"
+#include "core/acquisition/FrameMemory.h"
 
 #include <algorithm>
 #include <vector>

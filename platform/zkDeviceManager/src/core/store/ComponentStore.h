@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Handle.h"
-#include "Property.h"
+#include "PropertyData.h"
 
 #include <functional>
 #include <memory>

@@ -4,11 +4,11 @@
 // line.
 #pragma once
 
-#include "AcquisitionEngine.h"
 #include "Description.h"
-#include "Device.h"
 #include "Expression.h"
-#include "TreeBuilder.h"
+#include "core/driver/DriverDevice.h"
+#include "core/store/TreeBuilder.h"
+#include "drivers/virtual/capture/AcquisitionEngine.h"
 
 #include <map>
 #include <memory>

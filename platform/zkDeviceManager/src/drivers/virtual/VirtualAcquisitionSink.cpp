@@ -1,6 +1,6 @@
 #include "VirtualAcquisitionSink.h"
 
-#include "Library.h"
+#include "core/library/Library.h"
 
 #include <algorithm>
 #include <climits>

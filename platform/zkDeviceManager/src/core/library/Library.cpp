@@ -1,8 +1,8 @@
 #include "Library.h"
 
-#include "BuiltinDescriptions.h"
-#include "TreeBuilder.h"
-#include "VirtualDevice.h"
+#include "core/store/TreeBuilder.h"
+#include "drivers/virtual/BuiltinDescriptions.h"
+#include "drivers/virtual/VirtualDevice.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,9 +2,9 @@
 // reference count of DMR_Init / closeLibrary, all guarded by one reader/writer lock.
 #pragma once
 
-#include "ComponentStore.h"
-#include "Description.h"
-#include "Device.h"
+#include "core/driver/DriverDevice.h"
+#include "core/store/ComponentStore.h"
+#include "drivers/virtual/Description.h"
 
 #include <functional>
 #include <memory>

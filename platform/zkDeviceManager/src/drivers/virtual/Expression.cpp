@@ -1,6 +1,6 @@
 #include "Expression.h"
 
-#include "Property.h"
+#include "core/store/PropertyData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // with its lock held: for writing in open, close and valueChanged, for reading otherwise.
 #pragma once
 
-#include "ComponentStore.h"
+#include "core/store/ComponentStore.h"
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 // The acquisition operations of the library: each finds the open device's acquisition under
 // the lock and then works without it, because waiting for a result may take long and the
 // acquisition publishes into the store itself.
-#include "AcquisitionEngine.h"
 #include "ImageBufferRegistry.h"
 #include "Library.h"
+#include "drivers/virtual/capture/AcquisitionEngine.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameLayout.h"
+#include "core/acquisition/FrameLayout.h"
 
 #include <array>
 #include <cstddef>

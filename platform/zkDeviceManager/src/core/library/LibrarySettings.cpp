@@ -3,8 +3,8 @@
 // settings (a device's start-up setting by its serial, the default of its family).
 #include "ErrorText.h"
 #include "Library.h"
-#include "SettingsDocument.h"
-#include "SettingsStorage.h"
+#include "core/settings/SettingsDocument.h"
+#include "core/settings/SettingsStorage.h"
 
 #include <algorithm>
 #include <cstring>

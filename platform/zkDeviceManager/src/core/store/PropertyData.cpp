@@ -1,4 +1,4 @@
-#include "Property.h"
+#include "PropertyData.h"
 
 #include <algorithm>
 #include <charconv>

@@ -104,37 +104,4 @@ Handle TreeBuilder::method(Handle parent, std::string name, std::string document
     return h;
 }
 
-Handle TreeBuilder::fromDescription(Handle parent, const ComponentDescription& d,
-                                    const ActionFactory& actionFor) {
-    Handle h = -1;
-    switch (d.kind) {
-    case ComponentDescription::Kind::List:
-        h = store_.createList(segment_, parent, d.name);
-        if (h != -1) {
-            store_.raw(h).content = d.content;
-            for (const ComponentDescription& child : d.children) {
-                if (fromDescription(h, child, actionFor) == -1) {
-                    return -1;
-                }
-            }
-        }
-        break;
-    case ComponentDescription::Kind::Property:
-        h = store_.createProperty(segment_, parent, d.name,
-                                  std::make_unique<PropertyData>(*d.property), d.flags);
-        break;
-    case ComponentDescription::Kind::Method:
-        h = store_.createMethod(segment_, parent, d.name, d.signature, {});
-        if (h != -1) {
-            store_.raw(h).method->action = actionFor(d, h);
-        }
-        break;
-    }
-    if (h != -1) {
-        store_.raw(h).documentation = d.documentation;
-        store_.raw(h).flags |= d.flags;
-    }
-    return h;
-}
-
 } // namespace zkdm

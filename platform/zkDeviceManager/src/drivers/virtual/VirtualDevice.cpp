@@ -1,5 +1,6 @@
 #include "VirtualDevice.h"
 
+#include "DescriptionTree.h"
 #include "VirtualAcquisitionSink.h"
 
 #include <algorithm>
@@ -143,7 +144,7 @@ bool VirtualDevice::buildEntry(ComponentStore& store, Handle deviceList) {
     });
     auto noAction = [this](const ComponentDescription& m, Handle h) { return actionFor(m, h); };
     for (const ComponentDescription& extra : d.entryExtras.children) {
-        if (b.fromDescription(entry_, extra, noAction) == -1) {
+        if (buildDescribed(store, segment_, entry_, extra, noAction) == -1) {
             return false;
         }
     }
@@ -170,7 +171,7 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
             systemMembers = &top;
             continue;
         }
-        if (b.fromDescription(driverRoot_, top, action) == -1) {
+        if (buildDescribed(store, segment_, driverRoot_, top, action) == -1) {
             return false;
         }
     }
@@ -234,7 +235,7 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
                               withRange(Number{1, 0}, Number{d.maxRequestCount, 0}));
     if (systemMembers != nullptr) {
         for (const ComponentDescription& member : systemMembers->children) {
-            if (b.fromDescription(system_, member, action) == -1) {
+            if (buildDescribed(store, segment_, system_, member, action) == -1) {
                 return false;
             }
         }
