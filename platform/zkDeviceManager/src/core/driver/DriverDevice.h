@@ -11,7 +11,7 @@
 
 namespace zkdm {
 
-class AcquisitionEngine;
+class DeviceAcquisition;
 
 class Device {
 public:
@@ -45,7 +45,7 @@ public:
 
     // The acquisition of the open device; nothing while it is closed. Its calls publish into
     // the store and so must be made without the library's lock.
-    virtual std::shared_ptr<AcquisitionEngine> acquisition() const = 0;
+    virtual std::shared_ptr<DeviceAcquisition> acquisition() const = 0;
 
     // Makes the device present or absent, as plugging it in and pulling it out would.
     virtual void setPresent(ComponentStore& store, bool present) = 0;

@@ -1,18 +1,14 @@
 #include "Library.h"
 
+#include "core/driver/DeviceAcquisition.h"
+
 #include "core/store/TreeBuilder.h"
-#include "drivers/virtual/BuiltinDescriptions.h"
-#include "drivers/virtual/VirtualDevice.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace zkdm {
 namespace {
@@ -56,16 +52,6 @@ zkResult copyOut(const std::string& text, char* buffer, std::size_t* size) {
     }
     std::memcpy(buffer, text.c_str(), needed);
     return ZK_OK;
-}
-
-bool builtinsWanted() {
-    const char* value = std::getenv("ZKDM_BUILTIN_DEVICES");
-    return value == nullptr || std::string_view(value) != "0";
-}
-
-std::string deviceDirectory() {
-    const char* value = std::getenv("ZKDM_DEVICE_DIR");
-    return value == nullptr ? std::string() : std::string(value);
 }
 
 // Splits method arguments at any of the delimiter characters; empty pieces are skipped.
@@ -123,71 +109,39 @@ zkResult Library::init(Handle* deviceList) {
     store_ = std::make_unique<ComponentStore>();
     devices_.clear();
     deviceBySegment_.assign(1, nullptr);
+    drivers_ = makeDrivers();
     deviceList_ = store_->createList(0, 0, "Devices");
     store_->raw(deviceList_).documentation = "Every device the library knows.";
     buildOptions();
 
-    std::vector<std::unique_ptr<DeviceDescription>> found;
-    if (builtinsWanted()) {
-        for (const BuiltinDescription& builtin : builtinDescriptions()) {
-            std::string error;
-            auto d = parseDescription(builtin.xml,
-                                      std::string("built-in ") + std::string(builtin.name), error);
-            if (d) {
-                found.push_back(std::move(d));
-            } else {
-                reportDescriptionError(error, true);
-            }
-        }
-    }
-    loadDeviceDirectory(found);
+    discoverDevices(Driver::Scan::Start);
     initCount_ = 1;
     *deviceList = deviceList_;
     return ZK_OK;
 }
 
-int Library::loadDeviceDirectory(std::vector<std::unique_ptr<DeviceDescription>>& found) {
-    std::string directory = deviceDirectory();
-    if (!directory.empty()) {
-        std::error_code ec;
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
-            if (entry.is_regular_file() && entry.path().extension() == ".xml") {
-                files.push_back(entry.path());
-            }
-        }
-        if (ec) {
-            reportDescriptionError("ZKDM_DEVICE_DIR " + directory + ": " + ec.message(), true);
-        }
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-            std::ifstream in(file, std::ios::binary);
-            std::stringstream content;
-            content << in.rdbuf();
-            if (!in) {
-                reportDescriptionError(file.string() + ": cannot be read", true);
-                continue;
-            }
-            std::string error;
-            auto d = parseDescription(content.str(), file.string(), error);
-            if (d) {
-                found.push_back(std::move(d));
-            } else {
-                reportDescriptionError(error, true);
-            }
-        }
+int Library::discoverDevices(Driver::Scan scan) {
+    FoundDevices found;
+    auto problem = [this](const std::string& message) { reportDescriptionError(message, true); };
+    for (NamedDriver& row : drivers_) {
+        row.driver->discover(scan, found, problem);
     }
+    return addFoundDevices(found);
+}
+
+int Library::addFoundDevices(FoundDevices& found) {
     std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a->serial < b->serial; });
+                     [](const auto& a, const auto& b) { return a->serial() < b->serial(); });
     int added = 0;
     for (auto& d : found) {
-        bool known = std::any_of(devices_.begin(), devices_.end(),
-                                 [&](const auto& device) { return device->serial() == d->serial; });
+        bool known = std::any_of(devices_.begin(), devices_.end(), [&](const auto& device) {
+            return device->serial() == d->serial();
+        });
         if (known) {
             continue;
         }
         Handle ignored = -1;
-        if (addDescribedDevice(std::move(d), &ignored) == ZK_OK) {
+        if (addFoundDevice(*d, &ignored) == ZK_OK) {
             ++added;
         }
     }
@@ -207,24 +161,21 @@ void Library::reportDescriptionError(const std::string& message, bool toStderr) 
     store_->touch(descriptionErrors_);
 }
 
-zkResult Library::addDescribedDevice(std::shared_ptr<const DeviceDescription> description,
-                                     Handle* device) {
+zkResult Library::addFoundDevice(FoundDevice& found, Handle* device) {
     for (const auto& existing : devices_) {
-        if (existing->serial() == description->serial) {
-            reportDescriptionError(description->source + ": the serial " + description->serial +
-                                       " is taken already",
-                                   true);
+        if (existing->serial() == found.serial()) {
+            reportDescriptionError(
+                found.source() + ": the serial " + found.serial() + " is taken already", true);
             return DEV_DESCRIPTION_INVALID;
         }
     }
     if (store_->segmentCount() >= kMaxSegments) {
-        reportDescriptionError(description->source + ": too many devices", true);
+        reportDescriptionError(found.source() + ": too many devices", true);
         return DEV_OUT_OF_MEMORY;
     }
     std::uint32_t segment = store_->addSegment();
     std::string error;
-    auto created =
-        VirtualDevice::create(std::move(description), *store_, segment, deviceList_, error);
+    auto created = found.create(*store_, segment, deviceList_, error);
     deviceBySegment_.resize(segment + 1, nullptr);
     if (!created) {
         reportDescriptionError(error, true);
@@ -240,12 +191,9 @@ void Library::buildOptions() {
     TreeBuilder b(*store_, 0);
     Handle options = b.list(0, "voZeviri", "Options of the device-manager library.");
     b.text(options, "LibraryVersion", kLibraryVersion, 0, "The version of this library.");
-    b.integer(
-        options, "BuiltinDevices", builtinsWanted() ? 1 : 0, 0,
-        "Whether the built-in virtual cameras are listed (ZKDM_BUILTIN_DEVICES=0 leaves them out).",
-        withChoices(intChoices({{"Off", 0}, {"On", 1}})));
-    b.text(options, "DeviceDescriptionDirectory", deviceDirectory(), 0,
-           "The directory whose *.xml device descriptions are loaded (ZKDM_DEVICE_DIR).");
+    for (NamedDriver& row : drivers_) {
+        row.driver->addOptions(b, options);
+    }
     auto errors = std::make_unique<PropertyData>(ValueKind::String);
     errors->setTexts({""});
     descriptionErrors_ =
@@ -255,8 +203,7 @@ void Library::buildOptions() {
              "Loads the device directory again and lists the devices whose serials are new; "
              "returns how many were added.",
              [this](MethodCall& call) -> zkResult {
-                 std::vector<std::unique_ptr<DeviceDescription>> found;
-                 call.result = loadDeviceDirectory(found);
+                 call.result = discoverDevices(Driver::Scan::Rescan);
                  return ZK_OK;
              });
     b.method(options, "UnplugDevice@is",
@@ -274,7 +221,7 @@ void Library::buildOptions() {
 }
 
 zkResult Library::close() {
-    std::vector<std::shared_ptr<AcquisitionEngine>> acquisitions;
+    std::vector<std::shared_ptr<DeviceAcquisition>> acquisitions;
     {
         WriteLock lock(mutex_);
         if (initCount_ == 0) {
@@ -291,6 +238,7 @@ zkResult Library::close() {
         }
         devices_.clear();
         deviceBySegment_.clear();
+        drivers_.clear();
         store_.reset();
         deviceList_ = -1;
         descriptionErrors_ = -1;
@@ -310,13 +258,19 @@ zkResult Library::addDevice(const char* descriptionXml, Handle* device) {
     if (!store_) {
         return DEV_LIBRARY_NOT_INITIALISED;
     }
-    std::string error;
-    auto d = parseDescription(descriptionXml, "added device", error);
-    if (!d) {
-        reportDescriptionError(error, false);
-        return DEV_DESCRIPTION_INVALID;
+    // The first driver that reads descriptions takes the text.
+    for (NamedDriver& row : drivers_) {
+        std::string error;
+        auto found = row.driver->describedDevice(descriptionXml, error);
+        if (found) {
+            return addFoundDevice(*found, device);
+        }
+        if (!error.empty()) {
+            reportDescriptionError(error, false);
+            return DEV_DESCRIPTION_INVALID;
+        }
     }
-    return addDescribedDevice(std::move(d), device);
+    return DEV_DESCRIPTION_INVALID;
 }
 
 zkResult Library::deviceCount(std::uint32_t* count) const {
@@ -422,7 +376,7 @@ zkResult Library::queryDriverHandle(Handle device, Handle* driver) const {
 zkResult Library::closeDevice(Handle driver, Handle device) {
     // The acquisition stops after the lock is released: its driver thread may be waiting
     // for the lock to publish a frame.
-    std::shared_ptr<AcquisitionEngine> acquisition;
+    std::shared_ptr<DeviceAcquisition> acquisition;
     {
         WriteLock lock(mutex_);
         Device* d = nullptr;

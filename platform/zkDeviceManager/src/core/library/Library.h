@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/driver/DriverDevice.h"
+#include "core/driver/DriverTable.h"
 #include "core/store/ComponentStore.h"
-#include "drivers/virtual/Description.h"
 
 #include <functional>
 #include <memory>
@@ -104,7 +104,7 @@ private:
     void valueChanged(Handle h);
     void buildOptions();
     // The acquisition of an open driver, taken under the read lock and used without it.
-    zkResult acquisitionOf(Handle driver, std::shared_ptr<AcquisitionEngine>& engine) const;
+    zkResult acquisitionOf(Handle driver, std::shared_ptr<DeviceAcquisition>& engine) const;
     // Writes all values of a property as a caller's write does (write rights, limits, the
     // device's consent, then its reaction). The write lock is held.
     zkResult writeValues(Handle h, const std::vector<std::string>& values);
@@ -121,16 +121,18 @@ private:
     // the lock is released, through `afterUnlock`.
     zkResult setPresent(const std::string& serial, bool present,
                         std::vector<std::function<void()>>& afterUnlock);
-    // Loads the descriptions of the device directory (all, or those whose serial is new)
-    // and appends their devices; returns how many were added.
-    int loadDeviceDirectory(std::vector<std::unique_ptr<DeviceDescription>>& found);
-    zkResult addDescribedDevice(std::shared_ptr<const DeviceDescription> description,
-                                Handle* device);
+    // Asks every driver for its devices and appends those whose serial is new; returns how
+    // many were added.
+    int discoverDevices(Driver::Scan scan);
+    // Appends the devices found whose serial is new, in the order of their serials.
+    int addFoundDevices(FoundDevices& found);
+    zkResult addFoundDevice(FoundDevice& found, Handle* device);
     void reportDescriptionError(const std::string& message, bool toStderr);
 
     mutable std::shared_mutex mutex_;
     int initCount_ = 0;
     std::unique_ptr<ComponentStore> store_;
+    std::vector<NamedDriver> drivers_;
     std::vector<std::unique_ptr<Device>> devices_;
     std::vector<Device*> deviceBySegment_;
     Handle deviceList_ = -1;

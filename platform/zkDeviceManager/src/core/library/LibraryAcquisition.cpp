@@ -3,7 +3,7 @@
 // acquisition publishes into the store itself.
 #include "ImageBufferRegistry.h"
 #include "Library.h"
-#include "drivers/virtual/capture/AcquisitionEngine.h"
+#include "core/driver/DeviceAcquisition.h"
 
 #include <mutex>
 
@@ -27,7 +27,7 @@ void Library::readStore(const std::function<void(const ComponentStore&)>& read) 
     }
 }
 
-zkResult Library::acquisitionOf(Handle driver, std::shared_ptr<AcquisitionEngine>& engine) const {
+zkResult Library::acquisitionOf(Handle driver, std::shared_ptr<DeviceAcquisition>& engine) const {
     ReadLock lock(mutex_);
     Device* d = nullptr;
     if (zkResult r = driverOf(driver, d); r != ZK_OK) {
@@ -38,7 +38,7 @@ zkResult Library::acquisitionOf(Handle driver, std::shared_ptr<AcquisitionEngine
 }
 
 zkResult Library::requestImage(Handle driver, std::int32_t requestControl) {
-    std::shared_ptr<AcquisitionEngine> engine;
+    std::shared_ptr<DeviceAcquisition> engine;
     {
         ReadLock lock(mutex_);
         Device* d = nullptr;
@@ -57,7 +57,7 @@ zkResult Library::waitForResult(Handle driver, std::int32_t timeout_ms, std::int
     if (requestNr == nullptr) {
         return PH_INVALID_INPUT_PARAMETER;
     }
-    std::shared_ptr<AcquisitionEngine> engine;
+    std::shared_ptr<DeviceAcquisition> engine;
     if (zkResult r = acquisitionOf(driver, engine); r != ZK_OK) {
         return r;
     }
@@ -65,7 +65,7 @@ zkResult Library::waitForResult(Handle driver, std::int32_t timeout_ms, std::int
 }
 
 zkResult Library::unlockRequest(Handle driver, std::int32_t requestNr) {
-    std::shared_ptr<AcquisitionEngine> engine;
+    std::shared_ptr<DeviceAcquisition> engine;
     if (zkResult r = acquisitionOf(driver, engine); r != ZK_OK) {
         return r;
     }
@@ -73,7 +73,7 @@ zkResult Library::unlockRequest(Handle driver, std::int32_t requestNr) {
 }
 
 zkResult Library::resetRequestQueue(Handle driver) {
-    std::shared_ptr<AcquisitionEngine> engine;
+    std::shared_ptr<DeviceAcquisition> engine;
     if (zkResult r = acquisitionOf(driver, engine); r != ZK_OK) {
         return r;
     }
@@ -84,7 +84,7 @@ zkResult Library::requestImageBuffer(Handle driver, std::int32_t requestNr, Imag
     if (slot == nullptr || *slot == nullptr) {
         return PH_INVALID_INPUT_PARAMETER;
     }
-    std::shared_ptr<AcquisitionEngine> engine;
+    std::shared_ptr<DeviceAcquisition> engine;
     if (zkResult r = acquisitionOf(driver, engine); r != ZK_OK) {
         return r;
     }

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "Library.h"
+#include "core/driver/DriverTable.h"
 
 #include <array>
 #include <atomic>
@@ -130,6 +131,14 @@ ZKDM_API zkResult zkTestAddDevice(const char* descriptionXml, zkHandle* device) 
     } catch (const std::bad_alloc&) {
         return DEV_OUT_OF_MEMORY;
     }
+}
+
+ZKDM_API const char* zkTestDriverName(uint32_t index) {
+    return zkdm::driverName(index);
+}
+
+ZKDM_API void zkTestRemoveTestDrivers(void) {
+    zkdm::removeTestDrivers();
 }
 
 } // extern "C"

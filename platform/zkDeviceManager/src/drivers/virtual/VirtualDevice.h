@@ -37,7 +37,7 @@ public:
     void valueChanged(ComponentStore& store, Handle property) override;
     zkResult acceptWrite(ComponentStore& store, Handle property,
                          const PropertyData& proposed) override;
-    std::shared_ptr<AcquisitionEngine> acquisition() const override { return engine_; }
+    std::shared_ptr<DeviceAcquisition> acquisition() const override { return engine_; }
     void setPresent(ComponentStore& store, bool present) override;
 
 private:

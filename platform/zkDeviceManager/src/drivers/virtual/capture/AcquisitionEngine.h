@@ -4,6 +4,7 @@
 #include "core/acquisition/FrameLayout.h"
 #include "core/acquisition/FrameRateMeter.h"
 #include "core/acquisition/RequestQueue.h"
+#include "core/driver/DeviceAcquisition.h"
 
 #include <atomic>
 #include <cstdint>
@@ -97,32 +98,32 @@ public:
 // again come back at once with RequestResult::DeviceRemoved, so that a caller who keeps
 // requests queued always learns of it. Every member may be called from several threads at
 // once.
-class AcquisitionEngine {
+class AcquisitionEngine final : public DeviceAcquisition {
 public:
     AcquisitionEngine(std::shared_ptr<AcquisitionSink> sink, int32_t requestCount);
-    ~AcquisitionEngine();
+    ~AcquisitionEngine() override;
 
     // Stops the driver and waits for it to end; callers still waiting for a result get
     // DEV_NOT_OPEN, and so does every later call. Must not be called by the driver, i.e. not
     // from within the sink.
-    void shutdown();
+    void shutdown() override;
     AcquisitionEngine(const AcquisitionEngine&) = delete;
     AcquisitionEngine& operator=(const AcquisitionEngine&) = delete;
 
     // The request number queued, or DEV_NO_FREE_REQUEST.
-    int32_t requestImage();
-    zkResult waitForResult(int32_t timeout_ms, int32_t& requestNr);
-    zkResult unlockRequest(int32_t requestNr);
+    int32_t requestImage() override;
+    zkResult waitForResult(int32_t timeout_ms, int32_t& requestNr) override;
+    zkResult unlockRequest(int32_t requestNr) override;
     // Queued requests come back with RequestResult::Aborted.
-    zkResult resetRequestQueue();
+    zkResult resetRequestQueue() override;
     // As RequestQueue::describeImage; `owner` keeps the memory after shutdown too.
     zkResult describeImage(int32_t requestNr, ImageBuffer& buffer,
-                           std::shared_ptr<const void>* owner = nullptr) const;
+                           std::shared_ptr<const void>* owner = nullptr) const override;
     zkResult setRequestCount(int32_t count);
-    int32_t requestCount() const;
+    int32_t requestCount() const override;
 
-    void unplug();
-    void replug();
+    void unplug() override;
+    void replug() override;
     bool present() const { return present_; }
 
     void resetStatistics();
