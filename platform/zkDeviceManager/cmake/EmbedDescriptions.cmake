@@ -1,7 +1,7 @@
 # Writes OUTPUT: a C++ source holding the XML files given in INPUTS (a ;-list) as the
 # library's built-in device descriptions.
 set(body "// Generated from descriptions/builtin/*.xml; edit those files instead.\n")
-string(APPEND body "#include \"BuiltinDescriptions.h\"\n\nnamespace zkdm {\nnamespace {\n\n")
+string(APPEND body "#include \"drivers/virtual/BuiltinDescriptions.h\"\n\nnamespace zkdm {\nnamespace {\n\n")
 string(APPEND body "constexpr BuiltinDescription kBuiltins[] = {\n")
 foreach(input IN LISTS INPUTS)
     file(READ "${input}" xml)

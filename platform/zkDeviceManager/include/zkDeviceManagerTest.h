@@ -85,6 +85,19 @@ ZKDM_API void zkTestReset(void);
  * before DMR_Init. Not counted as an operation. */
 ZKDM_API zkResult zkTestAddDevice(const char* descriptionXml, zkHandle* device);
 
+/* The name of the driver in row index of the library's table of drivers: the built-in drivers
+ * ("virtual" first), then those tests added; NULL past the end of the table. */
+ZKDM_API const char* zkTestDriverName(uint32_t index);
+
+/* Adds a driver named "listed" to the table of drivers, after the others, from the next
+ * DMR_Init on: it lists one device for each of the count serials (product "ListedDevice",
+ * family "Listed"), which open to an empty driver tree and take no image requests. Answers
+ * PH_INVALID_INPUT_PARAMETER when serials, or one of them, is NULL. */
+ZKDM_API zkResult zkTestAddListedDriver(const char* const* serials, uint32_t count);
+
+/* Removes the drivers tests added, from the next DMR_Init on. */
+ZKDM_API void zkTestRemoveTestDrivers(void);
+
 #ifdef __cplusplus
 }
 #endif

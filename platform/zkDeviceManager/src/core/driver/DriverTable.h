@@ -1,0 +1,32 @@
+// The table of drivers: the drivers built into the library, one row each, followed by the
+// drivers tests add. The library makes one object of every row when it starts.
+#pragma once
+
+#include "Driver.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zkdm {
+
+using DriverFactory = std::function<std::unique_ptr<Driver>()>;
+
+struct NamedDriver {
+    const char* name;
+    std::unique_ptr<Driver> driver;
+};
+
+// One driver of every row, in the table's order.
+std::vector<NamedDriver> makeDrivers();
+
+// The name of row `index`; nullptr past the end of the table.
+const char* driverName(std::size_t index);
+
+// Adds a row after the built-in ones; the library's next start uses it. `name` must outlive
+// the row.
+void addTestDriver(const char* name, DriverFactory make);
+// Removes the rows tests added.
+void removeTestDrivers();
+
+} // namespace zkdm
