@@ -23,6 +23,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -121,9 +122,18 @@ void CQuorinDlg::UpdateControls() {
     }
     Tolvex::revavaz::Device* device = m_grid->GetCurrentDevice();
     const bool open = device != nullptr && device->isOpen();
-    const bool present = device != nullptr && device->state.read() == 1;
     const CAcquisitionWorker* worker = m_grid->GetAcquisitionWorker();
     const bool live = device != nullptr && worker != nullptr && worker->IsLive();
+    // A device whose state cannot be read counts as absent, and the failure is passed on once
+    // the buttons are set: a caption that stayed behind would make the next click do the
+    // opposite of what it says.
+    bool present = false;
+    std::exception_ptr failure;
+    try {
+        present = device != nullptr && device->state.read() == 1;
+    } catch (const Tolvex::revavaz::TolvexRevavazException&) {
+        failure = std::current_exception();
+    }
 
     m_initButton->setText(open ? QStringLiteral("Close") : QStringLiteral("Init"));
     m_initButton->setEnabled(m_deviceCombo->currentText() != kNoDevice);
@@ -134,6 +144,9 @@ void CQuorinDlg::UpdateControls() {
     for (const int id :
          {IDC_ABORT, IDC_EXPORT, IDC_IMPORT, IDC_SAVE, IDC_DEFAULT, IDC_STATUS, IDC_DISPLAY_MODE}) {
         Control(id)->setEnabled(open);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

@@ -193,3 +193,20 @@ TEST_F(MainWindowTest, StatusLineSaysSoWithoutStatistics) {
     EXPECT_EQ(status->text(), "Statisch");
     ASSERT_TRUE(Eventually([&] { return status->text() == "no statistics available"; }));
 }
+
+// The buttons say what they do even when the device's state cannot be read: a caption left
+// behind would make the next click open the device the user just closed.
+TEST_F(MainWindowTest, ButtonsFollowTheDeviceWhenItsStateCannotBeRead) {
+    Start();
+    ChooseDevice("VD000001");
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    ASSERT_EQ(ButtonText(*dialog, IDC_INIT), "Close");
+    zkTestFailCall(ZK_OP_readInt, 1, PH_NO_READ_RIGHTS);
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.texts[0].contains("PH_NO_READ_RIGHTS")) << prompts.texts[0].toStdString();
+    EXPECT_FALSE(dialog->GetGrid()->GetCurrentDevice()->isOpen());
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Init");
+    EXPECT_EQ(ButtonText(*dialog, IDC_LIVE), "Live");
+    EXPECT_FALSE(dialog->Control(IDC_LIVE)->isEnabled());
+}
