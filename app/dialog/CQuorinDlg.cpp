@@ -209,6 +209,17 @@ void CQuorinDlg::Guard(const std::function<void()>& handler) {
     }
 }
 
+void CQuorinDlg::ReportLibraryFailure(int result, const QString& what) {
+    if (result >= 0) {
+        return;
+    }
+    const char* name = errorCodeToString(result);
+    m_prompts.ShowMessage(QStringLiteral("%1 failed: %2 (%3)")
+                              .arg(what, QString::fromLatin1(name ? name : "unknown error"))
+                              .arg(result),
+                          PromptIcon::Warning, PromptButtons::Ok);
+}
+
 bool CQuorinDlg::event(QEvent* event) {
     if (event->type() == static_cast<QEvent::Type>(WM_APP)) {
         Guard([this] { OnSnapResult(); });

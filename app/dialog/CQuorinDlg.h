@@ -92,8 +92,9 @@ private:
     zkHandle ShownDriverHandle() const;
     // False, with the warning naming serial, when the shown device has no function interface.
     bool HasFunctionInterfaceFor(const QString& serial);
-    // A library call on settings that failed is reported with what was attempted.
-    void ReportSettingsFailure(int result, const QString& what);
+    // A library call that answered a negative result is reported with what was attempted and
+    // the library's name of the code.
+    void ReportLibraryFailure(int result, const QString& what);
     void ShowAbout();
     // The grid's menu of the row under a screen point: call a method, or set a property or
     // list to its default.

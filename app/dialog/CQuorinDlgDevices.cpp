@@ -188,7 +188,8 @@ void CQuorinDlg::OpenSelectedDevice() {
 
 void CQuorinDlg::OnSnap() {
     if (CAcquisitionWorker* worker = m_grid->GetAcquisitionWorker()) {
-        worker->Snap();
+        // A request that could not be queued brings no image: the user is told why.
+        ReportLibraryFailure(worker->Snap(), QStringLiteral("Snap"));
     }
     UpdateControls();
 }
@@ -206,7 +207,8 @@ void CQuorinDlg::OnAbort() {
         return;
     }
     // Finished and queued requests come back; live acquisition goes on.
-    resetRequestQueue(functionInterface->device()->driverHandle(), 0, 0);
+    ReportLibraryFailure(resetRequestQueue(functionInterface->device()->driverHandle(), 0, 0),
+                         QStringLiteral("Abort"));
 }
 
 void CQuorinDlg::OnDeviceSelectionChange() {

@@ -22,25 +22,11 @@ constexpr int kScopeFile = 0;
 constexpr int kStoredDeviceSetting = 1025;
 constexpr int kScopeStored = 1;
 
-QString ErrorText(int result) {
-    const char* name = errorCodeToString(result);
-    return QStringLiteral("%1 (%2)")
-        .arg(QString::fromLatin1(name ? name : "unknown error"))
-        .arg(result);
-}
-
 } // namespace
 
 zkHandle CQuorinDlg::ShownDriverHandle() const {
     Tolvex::revavaz::FunctionInterface* functionInterface = m_grid->GetFunctionInterface();
     return functionInterface ? functionInterface->device()->driverHandle() : ZK_INVALID_HANDLE;
-}
-
-void CQuorinDlg::ReportSettingsFailure(int result, const QString& what) {
-    if (result != ZK_OK) {
-        m_prompts.ShowMessage(QStringLiteral("%1 failed: %2").arg(what, ErrorText(result)),
-                              PromptIcon::Warning, PromptButtons::Ok);
-    }
 }
 
 void CQuorinDlg::OnSaveBmp() {
@@ -72,9 +58,9 @@ void CQuorinDlg::OnImport() {
     if (path.isEmpty() || m_grid->GetFunctionInterface() == nullptr) {
         return;
     }
-    ReportSettingsFailure(loadSettings(ShownDriverHandle(), path.toLocal8Bit().constData(),
-                                       kSettingsFile, kScopeFile),
-                          QStringLiteral("Import of '%1'").arg(path));
+    ReportLibraryFailure(loadSettings(ShownDriverHandle(), path.toLocal8Bit().constData(),
+                                      kSettingsFile, kScopeFile),
+                         QStringLiteral("Import of '%1'").arg(path));
 }
 
 void CQuorinDlg::OnExport() {
@@ -83,9 +69,9 @@ void CQuorinDlg::OnExport() {
     if (path.isEmpty() || m_grid->GetFunctionInterface() == nullptr) {
         return;
     }
-    ReportSettingsFailure(saveSettings(ShownDriverHandle(), path.toLocal8Bit().constData(),
-                                       kSettingsFile, kScopeFile),
-                          QStringLiteral("Export to '%1'").arg(path));
+    ReportLibraryFailure(saveSettings(ShownDriverHandle(), path.toLocal8Bit().constData(),
+                                      kSettingsFile, kScopeFile),
+                         QStringLiteral("Export to '%1'").arg(path));
 }
 
 bool CQuorinDlg::HasFunctionInterfaceFor(const QString& serial) {
@@ -111,12 +97,12 @@ void CQuorinDlg::OnDefault() {
             .arg(serial),
         PromptIcon::Warning, PromptButtons::YesNoCancel);
     if (answer == PromptAnswer::Yes) {
-        ReportSettingsFailure(loadFamilyDefaultSettings(ShownDriverHandle(), kScopeStored),
-                              QStringLiteral("Loading the family default setting"));
+        ReportLibraryFailure(loadFamilyDefaultSettings(ShownDriverHandle(), kScopeStored),
+                             QStringLiteral("Loading the family default setting"));
     } else if (answer == PromptAnswer::No) {
         // The selection may have changed while the question was on screen.
         const std::string current = SelectedSerial();
-        ReportSettingsFailure(
+        ReportLibraryFailure(
             loadSettings(ShownDriverHandle(), current.c_str(), kStoredDeviceSetting, kScopeStored),
             QStringLiteral("Loading the stored setting of device %1")
                 .arg(QString::fromStdString(current)));
@@ -136,11 +122,11 @@ void CQuorinDlg::OnSave() {
             .arg(serial),
         PromptIcon::Warning, PromptButtons::YesNoCancel);
     if (answer == PromptAnswer::Yes) {
-        ReportSettingsFailure(saveFamilyDefaultSettings(ShownDriverHandle(), kScopeStored),
-                              QStringLiteral("Saving the family default setting"));
+        ReportLibraryFailure(saveFamilyDefaultSettings(ShownDriverHandle(), kScopeStored),
+                             QStringLiteral("Saving the family default setting"));
     } else if (answer == PromptAnswer::No) {
         const std::string current = SelectedSerial();
-        ReportSettingsFailure(
+        ReportLibraryFailure(
             saveSettings(ShownDriverHandle(), current.c_str(), kStoredDeviceSetting, kScopeStored),
             QStringLiteral("Saving the stored setting of device %1")
                 .arg(QString::fromStdString(current)));

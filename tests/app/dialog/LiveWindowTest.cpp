@@ -8,6 +8,7 @@
 
 #include "devaccess/DeviceManager.h"
 
+#include <zkDeviceManagerTest.h>
 #include <zkDisplay.h>
 
 #include <QImage>
@@ -160,4 +161,33 @@ TEST_F(LiveWindowTest, StoppedLiveKeepsTheLastImageOnScreen) {
     mode->setCurrentIndex(0);
     emit mode->activated(0);
     EXPECT_EQ(DisplayedPixels(dialog->GetDisplay()).data, dialog->ShownImage().buffer()->data);
+}
+
+// A snap or an abort that the library refuses, and an image that cannot be shown, are
+// reported with the library's name of the code; trying again works.
+TEST_F(LiveWindowTest, RefusedSnapAbortAndImageAreReportedAndTheNextTryWorks) {
+    Start();
+    ChooseDevice("VD000001");
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+
+    zkTestFailCall(ZK_OP_requestImage, 1, DEV_INTERNAL_ERROR);
+    QTest::mouseClick(dialog->Control(IDC_SNAP), Qt::LeftButton);
+    ASSERT_EQ(prompts.texts, QStringList({"Snap failed: DEV_INTERNAL_ERROR (-2124)"}));
+
+    zkTestFailCall(ZK_OP_getRequestImageBuffer, 1, DEV_IMAGE_BUFFER_INVALID);
+    QTest::mouseClick(dialog->Control(IDC_SNAP), Qt::LeftButton);
+    ASSERT_TRUE(Eventually([&] { return prompts.boxes.size() == 2; }));
+    EXPECT_TRUE(prompts.texts[1].contains("(DEV_IMAGE_BUFFER_INVALID, CAcquisitionWorker::"))
+        << prompts.texts[1].toStdString();
+    QTest::mouseClick(dialog->Control(IDC_SNAP), Qt::LeftButton);
+    ASSERT_TRUE(Eventually([&] { return dialog->IsImageValid(); }));
+
+    QTest::mouseClick(dialog->Control(IDC_LIVE), Qt::LeftButton);
+    zkTestFailCall(ZK_OP_resetRequestQueue, 1, DEV_INTERNAL_ERROR);
+    QTest::mouseClick(dialog->Control(IDC_ABORT), Qt::LeftButton);
+    ASSERT_EQ(prompts.boxes.size(), 3u);
+    EXPECT_EQ(prompts.texts[2], "Abort failed: DEV_INTERNAL_ERROR (-2124)");
+    EXPECT_TRUE(WorkerOf("VD000001")->IsLive());
+    EXPECT_TRUE(NewFrameShown());
+    EXPECT_EQ(prompts.boxes.size(), 3u);
 }
