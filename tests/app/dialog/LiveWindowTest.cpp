@@ -4,18 +4,26 @@
 #include "propmodel/CDeviceEntry.h"
 #include "propmodel/COptionTreeDeviceManager.h"
 
+#include "optiontree/COptionTreeItemEdit.h"
 #include "optiontree/COptionTreeItemSpinner.h"
 
+#include "devaccess/ComponentLocator.h"
 #include "devaccess/DeviceManager.h"
+#include "devaccess/FunctionInterface.h"
+#include "devaccess/Method.h"
+#include "devaccess/Request.h"
 
 #include <zkDeviceManagerTest.h>
 #include <zkDisplay.h>
 
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -43,6 +51,15 @@ ShownPixels DisplayedPixels(zkDisplayHandle display) {
     shown.mean = static_cast<double>(sum) / (static_cast<double>(rowBytes) * height);
     return shown;
 }
+
+// Pulls a device out, or plugs it in again, as its cable would.
+void Plug(const char* method, const char* serial) {
+    using namespace Tolvex::revavaz;
+    Method(ComponentLocator(ZK_ROOT_LIST).findComponent(method)).call(serial);
+}
+
+// Request states as the library publishes them.
+enum RequestStateValue { Idle = 0, InUse = 4 };
 
 } // namespace
 
@@ -190,4 +207,60 @@ TEST_F(LiveWindowTest, RefusedSnapAbortAndImageAreReportedAndTheNextTryWorks) {
     EXPECT_TRUE(WorkerOf("VD000001")->IsLive());
     EXPECT_TRUE(NewFrameShown());
     EXPECT_EQ(prompts.boxes.size(), 3u);
+}
+
+// An unplugged camera fails the requests it had queued: the window says so once, live goes
+// off, every request comes back (the shown one stays the window's until a newer one replaces
+// it), the grid and the buttons show the camera absent. Plugged in again, Live works.
+TEST_F(LiveWindowTest, UnpluggedWhileLiveStopsOnceAndLiveWorksAgainAfterReplug) {
+    Start();
+    ChooseDevice("VD000002");
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    // A second view of the camera's requests, read by the test beside the window's.
+    Tolvex::revavaz::FunctionInterface probe(dialog->GetGrid()->GetCurrentDevice());
+    const auto states = [&] {
+        std::vector<int> all;
+        for (unsigned int i = 0; i < probe.requestObjectCount(); ++i) {
+            all.push_back(static_cast<int>(probe.getRequest(i)->state.read()));
+        }
+        return all;
+    };
+    const auto shownValue = [&](const QStringList& path) {
+        // A read-only property with a dictionary shows its text in an edit field.
+        auto* edit = dynamic_cast<COptionTreeItemEdit*>(Row(path));
+        return edit ? edit->text() : QString();
+    };
+    const auto liveButton = [&] { return static_cast<QPushButton*>(dialog->Control(IDC_LIVE)); };
+    QTest::mouseClick(liveButton(), Qt::LeftButton);
+    ASSERT_TRUE(NewFrameShown());
+    ASSERT_EQ(shownValue({"Device", "State"}), "Present");
+
+    Plug("UnplugDevice@is", "VD000002");
+    ASSERT_TRUE(Eventually([&] { return !prompts.boxes.empty(); }));
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<int> now = states();
+        return std::ranges::count(now, InUse) == 1 && std::ranges::count(now, Idle) == 5;
+    })) << testing::PrintToString(states());
+    EXPECT_FALSE(WorkerOf("VD000002")->IsLive());
+    EXPECT_TRUE(Eventually([&] {
+        return shownValue({"Device", "State"}) == "Absent" && liveButton()->text() == "Live" &&
+               !liveButton()->isEnabled() && !dialog->Control(IDC_SNAP)->isEnabled();
+    })) << shownValue({"Device", "State"}).toStdString();
+    // The display still draws from the memory of the request the window kept.
+    const ImageBuffer* record = dialog->ShownImage().buffer();
+    const auto* shown =
+        static_cast<const unsigned char*>(DisplayedPixels(dialog->GetDisplay()).data);
+    const auto* memory = static_cast<const unsigned char*>(record->data);
+    EXPECT_TRUE(shown >= memory && shown < memory + record->size);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(prompts.boxes, std::vector<Box>{Warning("Live stopped !  DeviceRemoved")});
+
+    Plug("ReplugDevice@is", "VD000002");
+    ASSERT_TRUE(Eventually([&] {
+        return shownValue({"Device", "State"}) == "Present" && liveButton()->isEnabled();
+    }));
+    QTest::mouseClick(liveButton(), Qt::LeftButton);
+    EXPECT_EQ(liveButton()->text(), "Stop");
+    EXPECT_TRUE(NewFrameShown());
+    EXPECT_EQ(prompts.boxes.size(), 1u) << prompts.texts.join("|").toStdString();
 }
