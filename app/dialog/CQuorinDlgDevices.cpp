@@ -220,6 +220,8 @@ void CQuorinDlg::OnDeviceSelectionChange() {
     QCoreApplication::postEvent(
         this, new CAcquisitionResultEvent(WM_APP, m_grid->GetCurrentDevice(), kSnapResultLParam));
     RedrawImage();
+    // The buttons follow the newly shown device at once, not only at the next refresh tick.
+    UpdateControls();
 }
 
 void CQuorinDlg::OnConnectedOnly() {

@@ -210,3 +210,17 @@ TEST_F(MainWindowTest, ButtonsFollowTheDeviceWhenItsStateCannotBeRead) {
     EXPECT_EQ(ButtonText(*dialog, IDC_LIVE), "Live");
     EXPECT_FALSE(dialog->Control(IDC_LIVE)->isEnabled());
 }
+
+TEST_F(MainWindowTest, ButtonsFollowTheChosenDeviceAtOnce) {
+    Start();
+    ChooseDevice("VD000002");
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    QTest::mouseClick(dialog->Control(IDC_LIVE), Qt::LeftButton);
+    ChooseDevice("VD000001");
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Init");
+    EXPECT_EQ(ButtonText(*dialog, IDC_LIVE), "Live");
+    EXPECT_FALSE(dialog->Control(IDC_LIVE)->isEnabled());
+    ChooseDevice("VD000002");
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Close");
+    EXPECT_EQ(ButtonText(*dialog, IDC_LIVE), "Stop");
+}
