@@ -185,3 +185,32 @@ TEST_F(PropModelTest, AFailingReadWhileRowsAreMadeLeavesNoRowWithoutItsData) {
         }
     }
 }
+
+// A branch's own list may vanish (or look so to a check that fails) while the branch is
+// refreshed: its rows go, nothing is left pointing at them, and a later refresh brings the
+// branch back.
+TEST_F(PropModelTest, ABranchWhoseListVanishesDuringARefreshComesBackLater) {
+    grid->Refresh();
+    QStringList before = Labels();
+    before.sort();
+    grid->ResetChangedCounters();
+    zkTestReset();
+    grid->Refresh();
+    const uint64_t checks = zkTestCallCount(ZK_OP_checkHandle);
+    for (uint64_t call = 1; call <= checks; ++call) {
+        grid->ResetChangedCounters();
+        zkTestReset();
+        zkTestFailCall(ZK_OP_checkHandle, call, PH_COMPONENT_ID_INVALID);
+        try {
+            grid->Refresh();
+        } catch (const Tolvex::revavaz::TolvexRevavazException&) {
+            // the failure itself is the window's to report
+        }
+        zkTestReset();
+        grid->ResetChangedCounters();
+        ASSERT_NO_THROW(grid->Refresh()) << "call " << call;
+        QStringList after = Labels();
+        after.sort();
+        ASSERT_EQ(after, before) << "call " << call;
+    }
+}
