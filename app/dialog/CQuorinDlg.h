@@ -76,6 +76,8 @@ private:
     void OpenSelectedDevice();
     // Closes the device shown in the selector; the display no longer shows its image.
     void CloseShownDevice();
+    // Closes a device whose opening failed part of the way, so that it stays closed.
+    void UndoFailedOpen(const std::string& serial);
     void OnSnap();
     void OnLive();
     void OnAbort();

@@ -7,6 +7,7 @@
 #include "acquisition/CAcquisitionResultEvent.h"
 #include "acquisition/CAcquisitionWorker.h"
 #include "propmodel/COptionTreeDeviceManager.h"
+#include "propmodel/FailureReport.h"
 #include "propmodel/GridNotifyRelay.h"
 
 #include "devaccess/Component.h"
@@ -175,7 +176,7 @@ void CQuorinDlg::OpenSelectedDevice() {
         m_grid->SelectDevice(serial);
     } catch (const Tolvex::revavaz::TolvexRevavazException& error) {
         m_pendingDevice.clear();
-        UpdateControls();
+        UndoFailedOpen(serial);
         m_prompts.ShowMessage(QStringLiteral("Error %1(%2) at open device\n")
                                   .arg(QString::fromStdString(error.what()),
                                        QString::fromStdString(error.errorCodeName())),
@@ -184,6 +185,13 @@ void CQuorinDlg::OpenSelectedDevice() {
     }
     m_pendingDevice.clear();
     UpdateControls();
+}
+
+void CQuorinDlg::UndoFailedOpen(const std::string& serial) {
+    // An open that failed half-way leaves nothing behind: a device left open without its worker
+    // or rows would offer Close and Live that do nothing. Failures on the way are reported too.
+    RunReported(m_prompts, [&] { m_grid->CloseDevice(serial); });
+    RunReported(m_prompts, [this] { UpdateControls(); });
 }
 
 void CQuorinDlg::OnSnap() {
@@ -252,6 +260,7 @@ void CQuorinDlg::OpenPendingDevice() {
     } catch (const Tolvex::revavaz::TolvexRevavazException& error) {
         // The pending serial stays: the next tick tries again once the warning is gone.
         m_pendingWarningShown = true;
+        UndoFailedOpen(serial);
         m_prompts.ShowMessage(QStringLiteral("Error during init: %1(%2)")
                                   .arg(QString::fromStdString(error.what()))
                                   .arg(error.errorCode()),

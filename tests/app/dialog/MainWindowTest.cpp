@@ -224,3 +224,23 @@ TEST_F(MainWindowTest, ButtonsFollowTheChosenDeviceAtOnce) {
     EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Close");
     EXPECT_EQ(ButtonText(*dialog, IDC_LIVE), "Stop");
 }
+
+// An open that fails after the library opened the device leaves it closed, not open without
+// its requests, worker and rows.
+TEST_F(MainWindowTest, AnOpenThatFailsHalfWayLeavesTheDeviceClosed) {
+    Start();
+    ChooseDevice("VD000002");
+    zkTestFailCall(ZK_OP_findDriverList, 1, DEV_LIST_NOT_FOUND);
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.texts[0].endsWith("(DEV_LIST_NOT_FOUND) at open device\n"))
+        << prompts.texts[0].toStdString();
+    EXPECT_FALSE(dialog->GetGrid()->GetCurrentDevice()->isOpen());
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Init");
+    EXPECT_EQ(dialog->GetGrid()->GetAcquisitionWorker(), nullptr);
+
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Close");
+    EXPECT_NE(dialog->GetGrid()->GetAcquisitionWorker(), nullptr);
+    EXPECT_EQ(prompts.boxes.size(), 1u);
+}
