@@ -258,8 +258,12 @@ private:
                                            Script::IsExpectedBox(again, box.text);
                                 });
                 if (!lateReport) {
-                    return QStringLiteral("afterwards %1 fails: %2")
-                        .arg(Script::Name(again), problem);
+                    QStringList texts;
+                    for (std::size_t i = boxesAtFailure; i < shown.size(); ++i) {
+                        texts.append('"' + shown[i].text + '"');
+                    }
+                    return QStringLiteral("afterwards %1 fails: %2 (boxes since the failure: %3)")
+                        .arg(Script::Name(again), problem, texts.join(", "));
                 }
             }
         }

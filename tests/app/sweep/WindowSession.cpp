@@ -47,7 +47,11 @@ void WindowSession::Quit() {
 }
 
 void WindowSession::Click(int id) {
-    QTest::mouseClick(m_dialog->Control(id), Qt::LeftButton);
+    // A user waits for a disabled button to come back (the refresh tick enables the buttons
+    // again after a failed read of the device's state) before clicking it.
+    QWidget* button = m_dialog->Control(id);
+    Eventually([&] { return button->isEnabled(); }, 5000);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 QString WindowSession::Caption(int id) const {

@@ -36,6 +36,7 @@ public:
     RecordingPrompts& Prompts() { return *m_prompts; }
     QString FilePath(const QString& name) const { return m_files.filePath(name); }
 
+    // Clicks the button once it is enabled (or after a deadline).
     void Click(int id);
     QString Caption(int id) const;
     bool IsEnabled(int id) const;
