@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,8 +42,14 @@ bool ComesBefore(const QString& left, const QString& right) {
 } // namespace
 
 std::string CQuorinDlg::SelectedSerial() const {
-    return m_deviceCombo->currentIndex() < 0 ? std::string()
-                                             : m_deviceCombo->currentText().toStdString();
+    if (m_deviceCombo->currentIndex() < 0) {
+        return {};
+    }
+    // The serial as the library wrote it: the entry's text cannot carry every byte a serial may
+    // hold (bytes that are no UTF-8 show as replacement characters).
+    const QVariant serial = m_deviceCombo->currentData();
+    return serial.isValid() ? serial.toByteArray().toStdString()
+                            : m_deviceCombo->currentText().toStdString();
 }
 
 int CQuorinDlg::FindDeviceEntry(const QString& text) const {
@@ -72,12 +80,13 @@ void CQuorinDlg::RefreshDeviceList() {
     }
     m_lastDeviceListCounter = counter;
     QString remembered;
-    if (m_deviceCombo->currentIndex() >= 0 && m_deviceCombo->currentText() != kNoDevice) {
+    if (m_deviceCombo->currentData().isValid()) {
         remembered = m_deviceCombo->currentText();
     }
 
     const bool connectedOnly = m_connectedOnlyBox->isChecked();
-    QStringList serials;
+    // Each entry shows the serial and keeps its bytes, which name the device to the library.
+    std::vector<std::pair<QString, QByteArray>> serials;
     for (unsigned int index = 0;; ++index) {
         manager.updateDeviceList();
         if (index >= manager.deviceCount()) {
@@ -87,14 +96,19 @@ void CQuorinDlg::RefreshDeviceList() {
         if (connectedOnly && device->state.read() == 0) {
             continue;
         }
-        serials.append(QString::fromStdString(device->serial.readS()));
+        const std::string serial = device->serial.readS();
+        serials.emplace_back(QString::fromStdString(serial), QByteArray::fromStdString(serial));
     }
-    std::sort(serials.begin(), serials.end(), ComesBefore);
-    if (serials.isEmpty()) {
-        serials.append(kNoDevice);
-    }
+    std::sort(serials.begin(), serials.end(), [](const auto& left, const auto& right) {
+        return ComesBefore(left.first, right.first);
+    });
     m_deviceCombo->clear();
-    m_deviceCombo->addItems(serials);
+    for (const auto& [text, serial] : serials) {
+        m_deviceCombo->addItem(text, serial);
+    }
+    if (serials.empty()) {
+        m_deviceCombo->addItem(kNoDevice);
+    }
 
     const int found = remembered.isEmpty() ? -1 : FindDeviceEntry(remembered);
     m_deviceCombo->setCurrentIndex(std::max(found, 0));
@@ -137,7 +151,8 @@ void CQuorinDlg::UpdateControls() {
     }
 
     m_initButton->setText(open ? QStringLiteral("Close") : QStringLiteral("Init"));
-    m_initButton->setEnabled(m_deviceCombo->currentText() != kNoDevice);
+    // Every entry but "No Device" carries the serial of a device.
+    m_initButton->setEnabled(m_deviceCombo->currentData().isValid());
     m_liveButton->setText(live ? QStringLiteral("Stop") : QStringLiteral("Live"));
     m_liveButton->setEnabled(open && present);
     Control(IDC_SNAP)->setEnabled(open && present && !live);
