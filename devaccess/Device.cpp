@@ -62,10 +62,15 @@ bool Device::isOpen() const {
 
 void Device::close() {
     const zkHandle driver = refreshDriverHandle();
-    if (driver != ZK_INVALID_HANDLE) {
-        closeDevice(driver, m_data->device);
-        m_data->driver.store(ZK_INVALID_HANDLE);
+    if (driver == ZK_INVALID_HANDLE) {
+        return;
     }
+    // A device the library did not close stays open, and the caller learns why.
+    if (const zkResult result = closeDevice(driver, m_data->device); result != ZK_OK) {
+        throwFromErrorCode("Tolvex::revavaz::Device::close", __LINE__, result, ZK_INVALID_HANDLE,
+                           "Close device failed");
+    }
+    m_data->driver.store(ZK_INVALID_HANDLE);
 }
 
 zkHandle Device::driverHandle() const {

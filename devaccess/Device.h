@@ -28,7 +28,8 @@ public:
     // Opens the device unless the library already has it open; idempotent.
     void open();
     bool isOpen() const;
-    // Closes the device if it is open.
+    // Closes the device if it is open; throws, and the device stays open, when the library
+    // fails to close it.
     void close();
     zkHandle deviceHandle() const { return m_data->device; }
     // The driver handle of the open device, -1 while it is closed.

@@ -66,6 +66,9 @@ protected:
             tree.RemoveItem(inserted, false);
             return nullptr;
         }
+        // The grid numbers new items through their item data; until AttachTo the row carries
+        // no data object, and FromItem must not take that number for one.
+        inserted->SetItemData(0);
         return inserted;
     }
     // The item went: the next item is filled from scratch like that of a new object, with

@@ -69,17 +69,20 @@ void CPropDataProp::CreateItem(CPropTreeNode& node, COptionTreeItem* parent) {
     if (m_item != nullptr) {
         return;
     }
-    SetItemKind(ChooseEditor(ReadEditorTraits(m_property)));
+    // Everything the row needs from the library is read before the row is inserted: a failing
+    // read then leaves no half-made row behind that carries no data object.
+    const EditorTraits traits = ReadEditorTraits(m_property);
+    SetItemKind(ChooseEditor(traits));
     COptionTree& tree = node.Tree();
     switch (GetItemKind()) {
     case ItemKind::Spinner:
         m_item = MakeSpinner(tree, parent);
         break;
     case ItemKind::ComboBox:
-        m_item = MakeComboBox(tree, parent);
+        m_item = MakeComboBox(tree, parent, !traits.writable);
         break;
     default:
-        m_item = MakeEdit(tree, parent);
+        m_item = MakeEdit(tree, parent, !traits.writable);
         break;
     }
     if (m_item != nullptr) {
@@ -89,14 +92,15 @@ void CPropDataProp::CreateItem(CPropTreeNode& node, COptionTreeItem* parent) {
 
 COptionTreeItem* CPropDataProp::MakeSpinner(COptionTree& tree, COptionTreeItem* parent) {
     const SpinnerLimits limits = ReadSpinnerLimits();
+    const QString format = m_property.type() == ZK_CT_PROP_INT
+                               ? QStringLiteral("%.0f")
+                               : QString::fromStdString(m_property.displayFormat());
     auto* spinner = InsertItem<COptionTreeItemSpinner>(tree, parent, [&](auto& item) {
         return item.Create(PGS_USEREDIT, 0.0, limits.minimum, limits.maximum);
     });
     if (spinner != nullptr) {
         spinner->SetRange(limits.minimum, limits.maximum, limits.step);
-        spinner->SetFormat(m_property.type() == ZK_CT_PROP_INT
-                               ? QStringLiteral("%.0f")
-                               : QString::fromStdString(m_property.displayFormat()));
+        spinner->SetFormat(format);
     }
     return spinner;
 }
@@ -120,21 +124,24 @@ CPropDataProp::SpinnerLimits CPropDataProp::ReadSpinnerLimits() const {
     return limits;
 }
 
-COptionTreeItem* CPropDataProp::MakeEdit(COptionTree& tree, COptionTreeItem* parent) {
+COptionTreeItem* CPropDataProp::MakeEdit(COptionTree& tree, COptionTreeItem* parent,
+                                         bool readOnly) {
     auto* edit =
         InsertItem<COptionTreeItemEdit>(tree, parent, [](auto& item) { return item.Create(0); });
     if (edit != nullptr) {
-        edit->SetReadOnly((m_property.flags() & ZK_CF_WRITE) == 0);
+        edit->SetReadOnly(readOnly);
     }
     return edit;
 }
 
-COptionTreeItem* CPropDataProp::MakeComboBox(COptionTree& tree, COptionTreeItem* parent) {
+COptionTreeItem* CPropDataProp::MakeComboBox(COptionTree& tree, COptionTreeItem* parent,
+                                             bool readOnly) {
+    const QStringList texts = DictionaryTexts();
     auto* combo =
         InsertItem<COptionTreeItemComboBox>(tree, parent, [](auto& item) { return item.Create(); });
     if (combo != nullptr) {
-        combo->SetReadOnly((m_property.flags() & ZK_CF_WRITE) == 0);
-        combo->addItems(DictionaryTexts());
+        combo->SetReadOnly(readOnly);
+        combo->addItems(texts);
         combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
     }
     return combo;

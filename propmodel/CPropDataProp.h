@@ -36,8 +36,8 @@ public:
 
 private:
     COptionTreeItem* MakeSpinner(COptionTree& tree, COptionTreeItem* parent);
-    COptionTreeItem* MakeEdit(COptionTree& tree, COptionTreeItem* parent);
-    COptionTreeItem* MakeComboBox(COptionTree& tree, COptionTreeItem* parent);
+    COptionTreeItem* MakeEdit(COptionTree& tree, COptionTreeItem* parent, bool readOnly);
+    COptionTreeItem* MakeComboBox(COptionTree& tree, COptionTreeItem* parent, bool readOnly);
     struct SpinnerLimits {
         double minimum = 0;
         double maximum = 0;

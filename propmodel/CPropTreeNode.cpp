@@ -30,6 +30,12 @@ int CPropTreeNode::Populate(bool updatePass, bool debugInfo) {
     m_rootItem = FindOrCreateData(m_list.handle(), m_parentItem, -1, m_caption);
     if (m_rootItem != nullptr) {
         PurgeVanished();
+        if (m_dataByHandle.find(m_list.handle()) == m_dataByHandle.end()) {
+            // The list itself vanished, and its row with everything below it. The next
+            // population tries again.
+            m_rootItem = nullptr;
+            return 0;
+        }
         const bool redraw = m_tree.IsRedrawEnabled();
         m_tree.SetRedrawEnabled(false);
         AddChildren(m_list.firstChild(), m_rootItem, true);

@@ -118,12 +118,12 @@ void CAcquisitionWorker::GiveBackFinished(zkHandle driver) {
     }
 }
 
-void CAcquisitionWorker::Snap() {
+int CAcquisitionWorker::Snap() {
     if (m_requestControl == nullptr) {
-        return;
+        return ZK_OK;
     }
     m_failureReported = false;
-    requestImage(DriverHandle(), m_requestControl->requestControlId(), 0);
+    return requestImage(DriverHandle(), m_requestControl->requestControlId(), 0);
 }
 
 Request* CAcquisitionWorker::RequestAt(int requestNr) {
@@ -180,10 +180,17 @@ QString CAcquisitionWorker::HandleResult(zkHandle driver, int requestNr) {
         const std::string resultText = result < 0 ? request->result.readS() : std::string();
         unlockRequest(driver, requestNr);
         return result < 0 ? StopLiveAfterFailure(driver, resultText) : QString();
-    } catch (const TolvexRevavazException&) {
-        // The request's members cannot be read (the device is going away): give it back.
+    } catch (const TolvexRevavazException& error) {
+        // The request's members cannot be read: it goes back to the driver, its frame is lost
+        // and the user learns why (once, like a failed request).
         unlockRequest(driver, requestNr);
-        return {};
+        if (m_failureReported.exchange(true)) {
+            return {};
+        }
+        return QStringLiteral("%1 (%2, %3)")
+            .arg(QString::fromStdString(error.what()),
+                 QString::fromStdString(error.errorCodeName()),
+                 QString::fromStdString(error.origin()));
     }
 }
 
@@ -230,9 +237,13 @@ int CAcquisitionWorker::FetchImage(ImageBufferHolder& holder, int& exposeTime_us
         return -1;
     }
     const ImageBufferHolder& requestHolder = request->imageBufferHolder();
-    // Without a filled record there is nothing the window could draw.
-    if (getRequestImageBuffer(driver, request->getNumber(), requestHolder.slot()) != ZK_OK) {
-        return -1;
+    // Without a filled record there is nothing the window could draw; the library said why.
+    if (const zkResult filled =
+            getRequestImageBuffer(driver, request->getNumber(), requestHolder.slot());
+        filled != ZK_OK) {
+        throwFromErrorCode("CAcquisitionWorker::FetchImage", __LINE__, filled, ZK_INVALID_HANDLE,
+                           "The image of request " + std::to_string(request->getNumber()) +
+                               " cannot be shown");
     }
     holder = requestHolder;
     exposeTime_us = request->exposeTime_us.read();

@@ -54,8 +54,9 @@ public:
     // left as it was. Off: queued requests still finish and are handled. Returns IsLive().
     bool SetLive(bool on);
     bool IsLive() const { return m_live; }
-    // Queues one request.
-    void Snap();
+    // Queues one request; what requestImage answered (the request's number, or a negative
+    // code when none could be queued). A stopped worker queues nothing and answers 0.
+    int Snap();
     // Only an attached worker keeps results and posts its message; a detached one gives every
     // finished request back.
     void SetAttached(bool attached) { m_attached = attached; }
@@ -63,8 +64,8 @@ public:
 
     // Shows the newest held request instead of the shown one (which goes back to the driver)
     // and gives the shown request's image record, expose time, gain and pixel format. 0 when an
-    // image is shown, -1 when there is none. Throws when a property of the request cannot be
-    // read.
+    // image is shown, -1 when there is none. Throws when the request's image record cannot be
+    // filled or a property of the request cannot be read.
     int FetchImage(Tolvex::revavaz::ImageBufferHolder& holder, int& exposeTime_us, double& gain_dB,
                    std::string& pixelFormat);
 
@@ -99,8 +100,8 @@ private:
     // Read without the lock by the thread's queueing step and by IsLive.
     std::atomic<bool> m_live{false};
     std::atomic<bool> m_attached{false};
-    // A failed request was reported and acquisition has not been started since (SetLive on,
-    // Snap).
+    // A failed request, or one that could not be read, was reported and acquisition has not
+    // been started since (SetLive on, Snap).
     std::atomic<bool> m_failureReported{false};
 
     CRunFlag m_run;

@@ -209,6 +209,20 @@ void CQuorinDlg::Guard(const std::function<void()>& handler) {
     }
 }
 
+void CQuorinDlg::ReportLibraryFailure(int result, const QString& what, const QString& reason) {
+    if (result >= 0) {
+        return;
+    }
+    const char* name = errorCodeToString(result);
+    QString text = QStringLiteral("%1 failed: %2 (%3)")
+                       .arg(what, QString::fromLatin1(name ? name : "unknown error"))
+                       .arg(result);
+    if (!reason.isEmpty()) {
+        text += QLatin1Char('\n') + reason;
+    }
+    m_prompts.ShowMessage(text, PromptIcon::Warning, PromptButtons::Ok);
+}
+
 bool CQuorinDlg::event(QEvent* event) {
     if (event->type() == static_cast<QEvent::Type>(WM_APP)) {
         Guard([this] { OnSnapResult(); });

@@ -76,6 +76,8 @@ private:
     void OpenSelectedDevice();
     // Closes the device shown in the selector; the display no longer shows its image.
     void CloseShownDevice();
+    // Closes a device whose opening failed part of the way, so that it stays closed.
+    void UndoFailedOpen(const std::string& serial);
     void OnSnap();
     void OnLive();
     void OnAbort();
@@ -92,8 +94,9 @@ private:
     zkHandle ShownDriverHandle() const;
     // False, with the warning naming serial, when the shown device has no function interface.
     bool HasFunctionInterfaceFor(const QString& serial);
-    // A library call on settings that failed is reported with what was attempted.
-    void ReportSettingsFailure(int result, const QString& what);
+    // A library call that answered a negative result is reported with what was attempted and
+    // the library's name of the code.
+    void ReportLibraryFailure(int result, const QString& what, const QString& reason = {});
     void ShowAbout();
     // The grid's menu of the row under a screen point: call a method, or set a property or
     // list to its default.

@@ -7,6 +7,7 @@
 #include "acquisition/CAcquisitionResultEvent.h"
 #include "acquisition/CAcquisitionWorker.h"
 #include "propmodel/COptionTreeDeviceManager.h"
+#include "propmodel/FailureReport.h"
 #include "propmodel/GridNotifyRelay.h"
 
 #include "devaccess/Component.h"
@@ -23,6 +24,9 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,8 +42,14 @@ bool ComesBefore(const QString& left, const QString& right) {
 } // namespace
 
 std::string CQuorinDlg::SelectedSerial() const {
-    return m_deviceCombo->currentIndex() < 0 ? std::string()
-                                             : m_deviceCombo->currentText().toStdString();
+    if (m_deviceCombo->currentIndex() < 0) {
+        return {};
+    }
+    // The serial as the library wrote it: the entry's text cannot carry every byte a serial may
+    // hold (bytes that are no UTF-8 show as replacement characters).
+    const QVariant serial = m_deviceCombo->currentData();
+    return serial.isValid() ? serial.toByteArray().toStdString()
+                            : m_deviceCombo->currentText().toStdString();
 }
 
 int CQuorinDlg::FindDeviceEntry(const QString& text) const {
@@ -70,12 +80,13 @@ void CQuorinDlg::RefreshDeviceList() {
     }
     m_lastDeviceListCounter = counter;
     QString remembered;
-    if (m_deviceCombo->currentIndex() >= 0 && m_deviceCombo->currentText() != kNoDevice) {
+    if (m_deviceCombo->currentData().isValid()) {
         remembered = m_deviceCombo->currentText();
     }
 
     const bool connectedOnly = m_connectedOnlyBox->isChecked();
-    QStringList serials;
+    // Each entry shows the serial and keeps its bytes, which name the device to the library.
+    std::vector<std::pair<QString, QByteArray>> serials;
     for (unsigned int index = 0;; ++index) {
         manager.updateDeviceList();
         if (index >= manager.deviceCount()) {
@@ -85,14 +96,19 @@ void CQuorinDlg::RefreshDeviceList() {
         if (connectedOnly && device->state.read() == 0) {
             continue;
         }
-        serials.append(QString::fromStdString(device->serial.readS()));
+        const std::string serial = device->serial.readS();
+        serials.emplace_back(QString::fromStdString(serial), QByteArray::fromStdString(serial));
     }
-    std::sort(serials.begin(), serials.end(), ComesBefore);
-    if (serials.isEmpty()) {
-        serials.append(kNoDevice);
-    }
+    std::sort(serials.begin(), serials.end(), [](const auto& left, const auto& right) {
+        return ComesBefore(left.first, right.first);
+    });
     m_deviceCombo->clear();
-    m_deviceCombo->addItems(serials);
+    for (const auto& [text, serial] : serials) {
+        m_deviceCombo->addItem(text, serial);
+    }
+    if (serials.empty()) {
+        m_deviceCombo->addItem(kNoDevice);
+    }
 
     const int found = remembered.isEmpty() ? -1 : FindDeviceEntry(remembered);
     m_deviceCombo->setCurrentIndex(std::max(found, 0));
@@ -121,12 +137,22 @@ void CQuorinDlg::UpdateControls() {
     }
     Tolvex::revavaz::Device* device = m_grid->GetCurrentDevice();
     const bool open = device != nullptr && device->isOpen();
-    const bool present = device != nullptr && device->state.read() == 1;
     const CAcquisitionWorker* worker = m_grid->GetAcquisitionWorker();
     const bool live = device != nullptr && worker != nullptr && worker->IsLive();
+    // A device whose state cannot be read counts as absent, and the failure is passed on once
+    // the buttons are set: a caption that stayed behind would make the next click do the
+    // opposite of what it says.
+    bool present = false;
+    std::exception_ptr failure;
+    try {
+        present = device != nullptr && device->state.read() == 1;
+    } catch (const Tolvex::revavaz::TolvexRevavazException&) {
+        failure = std::current_exception();
+    }
 
     m_initButton->setText(open ? QStringLiteral("Close") : QStringLiteral("Init"));
-    m_initButton->setEnabled(m_deviceCombo->currentText() != kNoDevice);
+    // Every entry but "No Device" carries the serial of a device.
+    m_initButton->setEnabled(m_deviceCombo->currentData().isValid());
     m_liveButton->setText(live ? QStringLiteral("Stop") : QStringLiteral("Live"));
     m_liveButton->setEnabled(open && present);
     Control(IDC_SNAP)->setEnabled(open && present && !live);
@@ -134,6 +160,9 @@ void CQuorinDlg::UpdateControls() {
     for (const int id :
          {IDC_ABORT, IDC_EXPORT, IDC_IMPORT, IDC_SAVE, IDC_DEFAULT, IDC_STATUS, IDC_DISPLAY_MODE}) {
         Control(id)->setEnabled(open);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -162,7 +191,7 @@ void CQuorinDlg::OpenSelectedDevice() {
         m_grid->SelectDevice(serial);
     } catch (const Tolvex::revavaz::TolvexRevavazException& error) {
         m_pendingDevice.clear();
-        UpdateControls();
+        UndoFailedOpen(serial);
         m_prompts.ShowMessage(QStringLiteral("Error %1(%2) at open device\n")
                                   .arg(QString::fromStdString(error.what()),
                                        QString::fromStdString(error.errorCodeName())),
@@ -173,9 +202,17 @@ void CQuorinDlg::OpenSelectedDevice() {
     UpdateControls();
 }
 
+void CQuorinDlg::UndoFailedOpen(const std::string& serial) {
+    // An open that failed half-way leaves nothing behind: a device left open without its worker
+    // or rows would offer Close and Live that do nothing. Failures on the way are reported too.
+    RunReported(m_prompts, [&] { m_grid->CloseDevice(serial); });
+    RunReported(m_prompts, [this] { UpdateControls(); });
+}
+
 void CQuorinDlg::OnSnap() {
     if (CAcquisitionWorker* worker = m_grid->GetAcquisitionWorker()) {
-        worker->Snap();
+        // A request that could not be queued brings no image: the user is told why.
+        ReportLibraryFailure(worker->Snap(), QStringLiteral("Snap"));
     }
     UpdateControls();
 }
@@ -193,7 +230,8 @@ void CQuorinDlg::OnAbort() {
         return;
     }
     // Finished and queued requests come back; live acquisition goes on.
-    resetRequestQueue(functionInterface->device()->driverHandle(), 0, 0);
+    ReportLibraryFailure(resetRequestQueue(functionInterface->device()->driverHandle(), 0, 0),
+                         QStringLiteral("Abort"));
 }
 
 void CQuorinDlg::OnDeviceSelectionChange() {
@@ -205,6 +243,8 @@ void CQuorinDlg::OnDeviceSelectionChange() {
     QCoreApplication::postEvent(
         this, new CAcquisitionResultEvent(WM_APP, m_grid->GetCurrentDevice(), kSnapResultLParam));
     RedrawImage();
+    // The buttons follow the newly shown device at once, not only at the next refresh tick.
+    UpdateControls();
 }
 
 void CQuorinDlg::OnConnectedOnly() {
@@ -235,6 +275,7 @@ void CQuorinDlg::OpenPendingDevice() {
     } catch (const Tolvex::revavaz::TolvexRevavazException& error) {
         // The pending serial stays: the next tick tries again once the warning is gone.
         m_pendingWarningShown = true;
+        UndoFailedOpen(serial);
         m_prompts.ShowMessage(QStringLiteral("Error during init: %1(%2)")
                                   .arg(QString::fromStdString(error.what()))
                                   .arg(error.errorCode()),

@@ -24,13 +24,6 @@ constexpr int kScopeFile = 0;
 constexpr int kStoredDeviceSetting = 1025;
 constexpr int kScopeStored = 1;
 
-QString ErrorText(int result) {
-    const char* name = errorCodeToString(result);
-    return QStringLiteral("%1 (%2)")
-        .arg(QString::fromLatin1(name ? name : "unknown error"))
-        .arg(result);
-}
-
 // Why the library refused the last settings file of this thread; empty when it has nothing to
 // say.
 QString LastSettingsError() {
@@ -49,23 +42,16 @@ QString LastSettingsError() {
     return {};
 }
 
+// The library's reason when a settings call failed; empty when it succeeded.
+QString SettingsReason(int result) {
+    return result < 0 ? LastSettingsError() : QString();
+}
+
 } // namespace
 
 zkHandle CQuorinDlg::ShownDriverHandle() const {
     Tolvex::revavaz::FunctionInterface* functionInterface = m_grid->GetFunctionInterface();
     return functionInterface ? functionInterface->device()->driverHandle() : ZK_INVALID_HANDLE;
-}
-
-void CQuorinDlg::ReportSettingsFailure(int result, const QString& what) {
-    if (result == ZK_OK) {
-        return;
-    }
-    QString text = QStringLiteral("%1 failed: %2").arg(what, ErrorText(result));
-    const QString reason = LastSettingsError();
-    if (!reason.isEmpty()) {
-        text += QLatin1Char('\n') + reason;
-    }
-    m_prompts.ShowMessage(text, PromptIcon::Warning, PromptButtons::Ok);
 }
 
 void CQuorinDlg::OnSaveBmp() {
@@ -97,9 +83,10 @@ void CQuorinDlg::OnImport() {
     if (path.isEmpty() || m_grid->GetFunctionInterface() == nullptr) {
         return;
     }
-    ReportSettingsFailure(loadSettings(ShownDriverHandle(), path.toLocal8Bit().constData(),
-                                       kSettingsFile, kScopeFile),
-                          QStringLiteral("Import of '%1'").arg(path));
+    const int result = loadSettings(ShownDriverHandle(), path.toLocal8Bit().constData(),
+                                    kSettingsFile, kScopeFile);
+    ReportLibraryFailure(result, QStringLiteral("Import of '%1'").arg(path),
+                         SettingsReason(result));
 }
 
 void CQuorinDlg::OnExport() {
@@ -108,9 +95,10 @@ void CQuorinDlg::OnExport() {
     if (path.isEmpty() || m_grid->GetFunctionInterface() == nullptr) {
         return;
     }
-    ReportSettingsFailure(saveSettings(ShownDriverHandle(), path.toLocal8Bit().constData(),
-                                       kSettingsFile, kScopeFile),
-                          QStringLiteral("Export to '%1'").arg(path));
+    const int result = saveSettings(ShownDriverHandle(), path.toLocal8Bit().constData(),
+                                    kSettingsFile, kScopeFile);
+    ReportLibraryFailure(result, QStringLiteral("Export to '%1'").arg(path),
+                         SettingsReason(result));
 }
 
 bool CQuorinDlg::HasFunctionInterfaceFor(const QString& serial) {
@@ -136,15 +124,18 @@ void CQuorinDlg::OnDefault() {
             .arg(serial),
         PromptIcon::Warning, PromptButtons::YesNoCancel);
     if (answer == PromptAnswer::Yes) {
-        ReportSettingsFailure(loadFamilyDefaultSettings(ShownDriverHandle(), kScopeStored),
-                              QStringLiteral("Loading the family default setting"));
+        const int result = loadFamilyDefaultSettings(ShownDriverHandle(), kScopeStored);
+        ReportLibraryFailure(result, QStringLiteral("Loading the family default setting"),
+                             SettingsReason(result));
     } else if (answer == PromptAnswer::No) {
         // The selection may have changed while the question was on screen.
         const std::string current = SelectedSerial();
-        ReportSettingsFailure(
-            loadSettings(ShownDriverHandle(), current.c_str(), kStoredDeviceSetting, kScopeStored),
-            QStringLiteral("Loading the stored setting of device %1")
-                .arg(QString::fromStdString(current)));
+        const int result =
+            loadSettings(ShownDriverHandle(), current.c_str(), kStoredDeviceSetting, kScopeStored);
+        ReportLibraryFailure(result,
+                             QStringLiteral("Loading the stored setting of device %1")
+                                 .arg(QString::fromStdString(current)),
+                             SettingsReason(result));
     }
 }
 
@@ -161,13 +152,16 @@ void CQuorinDlg::OnSave() {
             .arg(serial),
         PromptIcon::Warning, PromptButtons::YesNoCancel);
     if (answer == PromptAnswer::Yes) {
-        ReportSettingsFailure(saveFamilyDefaultSettings(ShownDriverHandle(), kScopeStored),
-                              QStringLiteral("Saving the family default setting"));
+        const int result = saveFamilyDefaultSettings(ShownDriverHandle(), kScopeStored);
+        ReportLibraryFailure(result, QStringLiteral("Saving the family default setting"),
+                             SettingsReason(result));
     } else if (answer == PromptAnswer::No) {
         const std::string current = SelectedSerial();
-        ReportSettingsFailure(
-            saveSettings(ShownDriverHandle(), current.c_str(), kStoredDeviceSetting, kScopeStored),
-            QStringLiteral("Saving the stored setting of device %1")
-                .arg(QString::fromStdString(current)));
+        const int result =
+            saveSettings(ShownDriverHandle(), current.c_str(), kStoredDeviceSetting, kScopeStored);
+        ReportLibraryFailure(result,
+                             QStringLiteral("Saving the stored setting of device %1")
+                                 .arg(QString::fromStdString(current)),
+                             SettingsReason(result));
     }
 }

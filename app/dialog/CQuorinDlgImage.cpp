@@ -10,6 +10,7 @@
 #include "propmodel/COptionTreeDeviceManager.h"
 
 #include "devaccess/Statistics.h"
+#include "devaccess/TolvexRevavazException.h"
 
 #include <QBrush>
 #include <QLabel>
@@ -36,7 +37,15 @@ void CQuorinDlg::OnSnapResult() {
     if (worker == nullptr) {
         return;
     }
-    const int result = worker->FetchImage(m_image, m_exposeTime_us, m_gain_dB, m_pixelFormat);
+    int result = -1;
+    try {
+        result = worker->FetchImage(m_image, m_exposeTime_us, m_gain_dB, m_pixelFormat);
+    } catch (const Tolvex::revavaz::TolvexRevavazException&) {
+        // Nothing of the request can be trusted: the display lets go of it, and the user is told.
+        m_imageValid = false;
+        RedrawImage();
+        throw;
+    }
     if (result == 0) {
         m_imageValid = true;
         if (m_displayModeIndex != kDisplayOff) {

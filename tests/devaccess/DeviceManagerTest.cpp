@@ -52,14 +52,48 @@ TEST_F(DeviceManagerTest, AGrowingListAppendsOnlyTheNewDevice) {
     EXPECT_EQ(manager().getDevice(2)->serial.read(), "DA0003");
 }
 
-// A lookup that fails skips its index; later scans must not list a device twice because of
-// the gap between list positions and library indexes.
-TEST_F(DeviceManagerTest, ASkippedIndexNeverListsADeviceTwice) {
+// A lookup that fails skips its index for that scan, and the next scan looks it up again: a
+// passing failure does not hide a device for good. Later scans must not list a device twice
+// because of the gap between list positions and library indexes.
+TEST_F(DeviceManagerTest, ASkippedIndexIsLookedUpAgainAndNeverListsADeviceTwice) {
     zkTestFailCall(ZK_OP_findDevice, 1, DEV_NOT_FOUND);
     EXPECT_TRUE(manager().updateDeviceList());
-    EXPECT_EQ(listedSerials(), std::vector<std::string>{kPartialSerial});
+    EXPECT_EQ(listedSerials(), (std::vector<std::string>{kPartialSerial, kFullSerial}));
     plugInDevice("DA0003");
-    EXPECT_EQ(listedSerials(), (std::vector<std::string>{kPartialSerial, "DA0003"}));
+    EXPECT_EQ(listedSerials(), (std::vector<std::string>{kPartialSerial, kFullSerial, "DA0003"}));
+    resetCounts();
+    EXPECT_FALSE(manager().updateDeviceList()) << "a complete scan is remembered";
+    EXPECT_EQ(calls(ZK_OP_findDevice), 0u);
+}
+
+TEST_F(DeviceManagerTest, ALookupBySerialThatFailsIsRaisedNotTakenForNoDevice) {
+    ASSERT_EQ(manager().deviceCount(), 2u);
+    zkTestFailCall(ZK_OP_findDevice, 1, DEV_INTERNAL_ERROR);
+    try {
+        manager().getDeviceBySerial(kFullSerial);
+        ADD_FAILURE() << "the failed lookup passed silently";
+    } catch (const EDeviceManager& error) {
+        EXPECT_EQ(error.errorCode(), DEV_INTERNAL_ERROR);
+        EXPECT_EQ(std::string(error.what()),
+                  "Looking up device " + std::string(kFullSerial) + " failed");
+    }
+    EXPECT_EQ(manager().getDeviceBySerial(kFullSerial), manager().getDevice(0));
+}
+
+TEST_F(DeviceManagerTest, AFailedCloseIsRaisedAndTheDeviceStaysOpen) {
+    Device& camera = device(kFullSerial);
+    camera.open();
+    zkTestFailCall(ZK_OP_closeDevice, 1, DEV_HANDLE_INVALID);
+    try {
+        camera.close();
+        ADD_FAILURE() << "the failed close passed silently";
+    } catch (const EDeviceManager& error) {
+        EXPECT_EQ(error.errorCode(), DEV_HANDLE_INVALID);
+        EXPECT_EQ(std::string(error.what()), "Close device failed");
+    }
+    EXPECT_TRUE(camera.isOpen());
+    camera.close();
+    EXPECT_FALSE(camera.isOpen());
 }
 
 TEST_F(DeviceManagerTest, AFailedDeviceCountIsAskedAgainOnTheNextScan) {

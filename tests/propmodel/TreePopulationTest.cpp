@@ -4,6 +4,9 @@
 
 #include "acquisition/CAcquisitionWorker.h"
 #include "devaccess/Property.h"
+#include "devaccess/TolvexRevavazException.h"
+
+#include <zkDeviceManagerTest.h>
 
 namespace {
 
@@ -137,4 +140,77 @@ TEST_F(PropModelTest, FullTreeIsRebuiltOnEveryClose) {
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->GetLabel(), "Full Tree");
     EXPECT_EQ(rebuilt->GetNextSibling(), nullptr);
+}
+
+// A read that fails while the rows of a list are made may leave rows out, but no row that
+// claims a data object it does not have: the grid, the row menu and the next refresh take the
+// data of every row for real.
+TEST_F(PropModelTest, AFailingReadWhileRowsAreMadeLeavesNoRowWithoutItsData) {
+    const auto everyRowCarriesItsData = [this] {
+        bool ok = true;
+        grid->ForEachItem(grid->GetRootItem(), [&](COptionTree&, COptionTreeItem& row) {
+            const CPropData* data = CPropData::FromItem(&row);
+            ok = ok && (data == nullptr || data->GetItem() == &row);
+            return true;
+        });
+        return ok;
+    };
+    // The camera's rows are made anew, with the list of its settings open, each time it is
+    // shown again.
+    ASSERT_NE(Row({"Image Settings [Base]", "Camera", "Gain"}), nullptr);
+    OpenAndSelect(kNoIo);
+    for (const zkOperation op : {ZK_OP_getType, ZK_OP_getFlags, ZK_OP_getStringParameter,
+                                 ZK_OP_getDictionarySize, ZK_OP_getIntDictionary}) {
+        grid->SelectDevice(kNoIo);
+        zkTestReset();
+        grid->SelectDevice(kFull);
+        const uint64_t calls = zkTestCallCount(op);
+        ASSERT_GT(calls, 0u) << zkTestOperationName(op);
+        for (uint64_t call = 1; call <= calls; ++call) {
+            grid->SelectDevice(kNoIo);
+            zkTestReset();
+            zkTestFailCall(op, call, PH_COMPONENT_ID_INVALID);
+            try {
+                grid->SelectDevice(kFull);
+            } catch (const Tolvex::revavaz::TolvexRevavazException&) {
+                // the failure itself is the window's to report
+            }
+            zkTestReset();
+            ASSERT_TRUE(everyRowCarriesItsData())
+                << "call " << call << " of " << zkTestOperationName(op);
+            // The next refresh walks every row and its data.
+            grid->ResetChangedCounters();
+            EXPECT_NO_THROW(grid->Refresh())
+                << "call " << call << " of " << zkTestOperationName(op);
+        }
+    }
+}
+
+// A branch's own list may vanish (or look so to a check that fails) while the branch is
+// refreshed: its rows go, nothing is left pointing at them, and a later refresh brings the
+// branch back.
+TEST_F(PropModelTest, ABranchWhoseListVanishesDuringARefreshComesBackLater) {
+    grid->Refresh();
+    QStringList before = Labels();
+    before.sort();
+    grid->ResetChangedCounters();
+    zkTestReset();
+    grid->Refresh();
+    const uint64_t checks = zkTestCallCount(ZK_OP_checkHandle);
+    for (uint64_t call = 1; call <= checks; ++call) {
+        grid->ResetChangedCounters();
+        zkTestReset();
+        zkTestFailCall(ZK_OP_checkHandle, call, PH_COMPONENT_ID_INVALID);
+        try {
+            grid->Refresh();
+        } catch (const Tolvex::revavaz::TolvexRevavazException&) {
+            // the failure itself is the window's to report
+        }
+        zkTestReset();
+        grid->ResetChangedCounters();
+        ASSERT_NO_THROW(grid->Refresh()) << "call " << call;
+        QStringList after = Labels();
+        after.sort();
+        ASSERT_EQ(after, before) << "call " << call;
+    }
 }

@@ -10,6 +10,7 @@
 #include "devaccess/FunctionInterface.h"
 #include "devaccess/Method.h"
 #include "devaccess/Statistics.h"
+#include "devaccess/TolvexRevavazException.h"
 
 #include <zkDeviceManagerTest.h>
 
@@ -321,6 +322,50 @@ TEST_F(AcquisitionWorkerTest, StopEndsTheThreadOnceAndAClosedDeviceShowsNothing)
     EXPECT_EQ(zkTestCallCount(ZK_OP_requestImage), queued) << "a stopped worker queues nothing";
     EXPECT_EQ(zkTestCallCount(ZK_OP_waitForResult), waited);
     EXPECT_TRUE(prompts.boxes.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A finished request whose result cannot be read is given back, and the user learns why,
+// once: the snap brought no image. The next snap works again.
+TEST_F(AcquisitionWorkerTest, AFinishedRequestThatCannotBeReadIsGivenBackAndReported) {
+    worker->SetAttached(true);
+    zkTestFailCall(ZK_OP_readInt, 1, PH_NO_READ_RIGHTS);
+    worker->Snap();
+    ASSERT_TRUE(Eventually([&] { return !prompts.boxes.empty(); }));
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.texts[0].contains("(PH_NO_READ_RIGHTS, Tolvex::revavaz::"))
+        << prompts.texts[0].toStdString();
+    EXPECT_TRUE(NothingPending()) << testing::PrintToString(States());
+    EXPECT_TRUE(receiver.messages.empty());
+
+    EXPECT_GE(worker->Snap(), 0);
+    ASSERT_TRUE(Eventually([&] { return receiver.messages.size() == 1; }));
+    Fetched fetched;
+    EXPECT_EQ(Fetch(fetched), 0);
+    EXPECT_EQ(prompts.boxes.size(), 1u);
+}
+
+// The image record of the shown request cannot be filled: the fetch says why instead of
+// showing nothing without a word, and the next fetch shows the request.
+TEST_F(AcquisitionWorkerTest, AnImageRecordThatCannotBeFilledIsAFailureOfTheFetch) {
+    worker->SetAttached(true);
+    EXPECT_EQ(worker->Snap(), 0) << "the number of the request queued";
+    ASSERT_TRUE(Eventually([&] { return receiver.messages.size() == 1; }));
+    zkTestFailCall(ZK_OP_getRequestImageBuffer, 1, DEV_IMAGE_BUFFER_INVALID);
+    Fetched fetched;
+    try {
+        Fetch(fetched);
+        ADD_FAILURE() << "the fetch did not fail";
+    } catch (const TolvexRevavazException& error) {
+        EXPECT_EQ(error.errorCode(), DEV_IMAGE_BUFFER_INVALID);
+        EXPECT_EQ(error.errorCodeName(), "DEV_IMAGE_BUFFER_INVALID");
+    }
+    EXPECT_TRUE(fetched.holder.isNull());
+    EXPECT_EQ(Fetch(fetched), 0);
+    EXPECT_EQ(State(0), Locked) << "the shown request stays out of the driver's queue";
 }
 
 } // namespace

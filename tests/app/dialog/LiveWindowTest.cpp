@@ -4,17 +4,26 @@
 #include "propmodel/CDeviceEntry.h"
 #include "propmodel/COptionTreeDeviceManager.h"
 
+#include "optiontree/COptionTreeItemEdit.h"
 #include "optiontree/COptionTreeItemSpinner.h"
 
+#include "devaccess/ComponentLocator.h"
 #include "devaccess/DeviceManager.h"
+#include "devaccess/FunctionInterface.h"
+#include "devaccess/Method.h"
+#include "devaccess/Request.h"
 
+#include <zkDeviceManagerTest.h>
 #include <zkDisplay.h>
 
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -42,6 +51,15 @@ ShownPixels DisplayedPixels(zkDisplayHandle display) {
     shown.mean = static_cast<double>(sum) / (static_cast<double>(rowBytes) * height);
     return shown;
 }
+
+// Pulls a device out, or plugs it in again, as its cable would.
+void Plug(const char* method, const char* serial) {
+    using namespace Tolvex::revavaz;
+    Method(ComponentLocator(ZK_ROOT_LIST).findComponent(method)).call(serial);
+}
+
+// Request states as the library publishes them.
+enum RequestStateValue { Idle = 0, InUse = 4 };
 
 } // namespace
 
@@ -141,12 +159,14 @@ TEST_F(LiveWindowTest, StoppedLiveKeepsTheLastImageOnScreen) {
     QTest::mouseClick(dialog->Control(IDC_LIVE), Qt::LeftButton);
     ASSERT_FALSE(WorkerOf("VD000001")->IsLive());
     // Requests still in flight arrive; then the last of them stays shown.
-    QTest::qWait(300);
-    const ShownPixels last = DisplayedPixels(dialog->GetDisplay());
-    QTest::qWait(300);
+    ShownPixels last;
+    ASSERT_TRUE(Eventually([&] {
+        const void* before = DisplayedPixels(dialog->GetDisplay()).data;
+        QTest::qWait(400);
+        last = DisplayedPixels(dialog->GetDisplay());
+        return last.data != nullptr && last.data == before;
+    }));
     EXPECT_TRUE(dialog->IsImageValid());
-    EXPECT_NE(last.data, nullptr);
-    EXPECT_EQ(DisplayedPixels(dialog->GetDisplay()).data, last.data);
 
     // "Off" keeps fetching new frames but hands none to the display; "Unscaled" shows the
     // newest again.
@@ -160,4 +180,89 @@ TEST_F(LiveWindowTest, StoppedLiveKeepsTheLastImageOnScreen) {
     mode->setCurrentIndex(0);
     emit mode->activated(0);
     EXPECT_EQ(DisplayedPixels(dialog->GetDisplay()).data, dialog->ShownImage().buffer()->data);
+}
+
+// A snap or an abort that the library refuses, and an image that cannot be shown, are
+// reported with the library's name of the code; trying again works.
+TEST_F(LiveWindowTest, RefusedSnapAbortAndImageAreReportedAndTheNextTryWorks) {
+    Start();
+    ChooseDevice("VD000001");
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+
+    zkTestFailCall(ZK_OP_requestImage, 1, DEV_INTERNAL_ERROR);
+    QTest::mouseClick(dialog->Control(IDC_SNAP), Qt::LeftButton);
+    ASSERT_EQ(prompts.texts, QStringList({"Snap failed: DEV_INTERNAL_ERROR (-2124)"}));
+
+    zkTestFailCall(ZK_OP_getRequestImageBuffer, 1, DEV_IMAGE_BUFFER_INVALID);
+    QTest::mouseClick(dialog->Control(IDC_SNAP), Qt::LeftButton);
+    ASSERT_TRUE(Eventually([&] { return prompts.boxes.size() == 2; }));
+    EXPECT_TRUE(prompts.texts[1].contains("(DEV_IMAGE_BUFFER_INVALID, CAcquisitionWorker::"))
+        << prompts.texts[1].toStdString();
+    QTest::mouseClick(dialog->Control(IDC_SNAP), Qt::LeftButton);
+    ASSERT_TRUE(Eventually([&] { return dialog->IsImageValid(); }));
+
+    QTest::mouseClick(dialog->Control(IDC_LIVE), Qt::LeftButton);
+    zkTestFailCall(ZK_OP_resetRequestQueue, 1, DEV_INTERNAL_ERROR);
+    QTest::mouseClick(dialog->Control(IDC_ABORT), Qt::LeftButton);
+    ASSERT_EQ(prompts.boxes.size(), 3u);
+    EXPECT_EQ(prompts.texts[2], "Abort failed: DEV_INTERNAL_ERROR (-2124)");
+    EXPECT_TRUE(WorkerOf("VD000001")->IsLive());
+    EXPECT_TRUE(NewFrameShown());
+    EXPECT_EQ(prompts.boxes.size(), 3u);
+}
+
+// An unplugged camera fails the requests it had queued: the window says so once, live goes
+// off, every request comes back (the shown one stays the window's until a newer one replaces
+// it), the grid and the buttons show the camera absent. Plugged in again, Live works.
+TEST_F(LiveWindowTest, UnpluggedWhileLiveStopsOnceAndLiveWorksAgainAfterReplug) {
+    Start();
+    ChooseDevice("VD000002");
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    // A second view of the camera's requests, read by the test beside the window's.
+    Tolvex::revavaz::FunctionInterface probe(dialog->GetGrid()->GetCurrentDevice());
+    const auto states = [&] {
+        std::vector<int> all;
+        for (unsigned int i = 0; i < probe.requestObjectCount(); ++i) {
+            all.push_back(static_cast<int>(probe.getRequest(i)->state.read()));
+        }
+        return all;
+    };
+    const auto shownValue = [&](const QStringList& path) {
+        // A read-only property with a dictionary shows its text in an edit field.
+        auto* edit = dynamic_cast<COptionTreeItemEdit*>(Row(path));
+        return edit ? edit->text() : QString();
+    };
+    const auto liveButton = [&] { return static_cast<QPushButton*>(dialog->Control(IDC_LIVE)); };
+    QTest::mouseClick(liveButton(), Qt::LeftButton);
+    ASSERT_TRUE(NewFrameShown());
+    ASSERT_EQ(shownValue({"Device", "State"}), "Present");
+
+    Plug("UnplugDevice@is", "VD000002");
+    ASSERT_TRUE(Eventually([&] { return !prompts.boxes.empty(); }));
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<int> now = states();
+        return std::ranges::count(now, InUse) == 1 && std::ranges::count(now, Idle) == 5;
+    })) << testing::PrintToString(states());
+    EXPECT_FALSE(WorkerOf("VD000002")->IsLive());
+    EXPECT_TRUE(Eventually([&] {
+        return shownValue({"Device", "State"}) == "Absent" && liveButton()->text() == "Live" &&
+               !liveButton()->isEnabled() && !dialog->Control(IDC_SNAP)->isEnabled();
+    })) << shownValue({"Device", "State"}).toStdString();
+    // The display still draws from the memory of the request the window kept.
+    const ImageBuffer* record = dialog->ShownImage().buffer();
+    const auto* shown =
+        static_cast<const unsigned char*>(DisplayedPixels(dialog->GetDisplay()).data);
+    const auto* memory = static_cast<const unsigned char*>(record->data);
+    EXPECT_TRUE(shown >= memory && shown < memory + record->size);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(prompts.boxes, std::vector<Box>{Warning("Live stopped !  DeviceRemoved")});
+
+    Plug("ReplugDevice@is", "VD000002");
+    ASSERT_TRUE(Eventually([&] {
+        return shownValue({"Device", "State"}) == "Present" && liveButton()->isEnabled();
+    }));
+    QTest::mouseClick(liveButton(), Qt::LeftButton);
+    EXPECT_EQ(liveButton()->text(), "Stop");
+    EXPECT_TRUE(NewFrameShown());
+    EXPECT_EQ(prompts.boxes.size(), 1u) << prompts.texts.join("|").toStdString();
 }

@@ -193,3 +193,54 @@ TEST_F(MainWindowTest, StatusLineSaysSoWithoutStatistics) {
     EXPECT_EQ(status->text(), "Statisch");
     ASSERT_TRUE(Eventually([&] { return status->text() == "no statistics available"; }));
 }
+
+// The buttons say what they do even when the device's state cannot be read: a caption left
+// behind would make the next click open the device the user just closed.
+TEST_F(MainWindowTest, ButtonsFollowTheDeviceWhenItsStateCannotBeRead) {
+    Start();
+    ChooseDevice("VD000001");
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    ASSERT_EQ(ButtonText(*dialog, IDC_INIT), "Close");
+    zkTestFailCall(ZK_OP_readInt, 1, PH_NO_READ_RIGHTS);
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.texts[0].contains("PH_NO_READ_RIGHTS")) << prompts.texts[0].toStdString();
+    EXPECT_FALSE(dialog->GetGrid()->GetCurrentDevice()->isOpen());
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Init");
+    EXPECT_EQ(ButtonText(*dialog, IDC_LIVE), "Live");
+    EXPECT_FALSE(dialog->Control(IDC_LIVE)->isEnabled());
+}
+
+TEST_F(MainWindowTest, ButtonsFollowTheChosenDeviceAtOnce) {
+    Start();
+    ChooseDevice("VD000002");
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    QTest::mouseClick(dialog->Control(IDC_LIVE), Qt::LeftButton);
+    ChooseDevice("VD000001");
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Init");
+    EXPECT_EQ(ButtonText(*dialog, IDC_LIVE), "Live");
+    EXPECT_FALSE(dialog->Control(IDC_LIVE)->isEnabled());
+    ChooseDevice("VD000002");
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Close");
+    EXPECT_EQ(ButtonText(*dialog, IDC_LIVE), "Stop");
+}
+
+// An open that fails after the library opened the device leaves it closed, not open without
+// its requests, worker and rows.
+TEST_F(MainWindowTest, AnOpenThatFailsHalfWayLeavesTheDeviceClosed) {
+    Start();
+    ChooseDevice("VD000002");
+    zkTestFailCall(ZK_OP_findDriverList, 1, DEV_LIST_NOT_FOUND);
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.texts[0].endsWith("(DEV_LIST_NOT_FOUND) at open device\n"))
+        << prompts.texts[0].toStdString();
+    EXPECT_FALSE(dialog->GetGrid()->GetCurrentDevice()->isOpen());
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Init");
+    EXPECT_EQ(dialog->GetGrid()->GetAcquisitionWorker(), nullptr);
+
+    QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
+    EXPECT_EQ(ButtonText(*dialog, IDC_INIT), "Close");
+    EXPECT_NE(dialog->GetGrid()->GetAcquisitionWorker(), nullptr);
+    EXPECT_EQ(prompts.boxes.size(), 1u);
+}
