@@ -21,14 +21,14 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const std::string& input) {
+[[noreturn]] void fail(const char* what, const std::string& input) {
     std::fprintf(stderr, "command line fuzz check failed: %s\ninput: '%s'\n", what, input.c_str());
     std::abort();
 }
 
 // strtol in base 10 (C locale), with the result taken to the range of int. The value may
 // hold a NUL, where strtol stops as at any other character.
-int ReadInteger(const std::string& value) {
+int readInteger(const std::string& value) {
     const long read = std::strtol(value.c_str(), nullptr, 10);
     if (read < INT_MIN) {
         return INT_MIN;
@@ -40,7 +40,7 @@ int ReadInteger(const std::string& value) {
 }
 
 // Applies one token the way the grammar reads it; false for a token the grammar refuses.
-bool ApplyToken(std::string_view token, StartupOptions& options) {
+bool applyToken(std::string_view token, StartupOptions& options) {
     const std::size_t equals = token.find('=');
     if (equals == std::string_view::npos || equals + 1 == token.size()) {
         return false;
@@ -59,16 +59,16 @@ bool ApplyToken(std::string_view token, StartupOptions& options) {
     };
     for (const IntegerKey& entry : kIntegers) {
         if (key == entry.name || (!entry.shortName.empty() && key == entry.shortName)) {
-            options.*entry.field = ReadInteger(value);
+            options.*entry.field = readInteger(value);
             return true;
         }
     }
     if (key == "debuginfo" || key == "di") {
-        options.debugInfo = ReadInteger(value) != 0;
+        options.debugInfo = readInteger(value) != 0;
         return true;
     }
     if (key == "fulltree" || key == "ft") {
-        options.fullTree = ReadInteger(value) != 0;
+        options.fullTree = readInteger(value) != 0;
         return true;
     }
     if (key == "device") {
@@ -78,7 +78,7 @@ bool ApplyToken(std::string_view token, StartupOptions& options) {
     return false;
 }
 
-StartupOptions Unusual() {
+StartupOptions unusualOptions() {
     StartupOptions options;
     options.width = 11;
     options.height = 12;
@@ -103,17 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray utf8 = commandLine.toUtf8();
     const std::string text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 
-    StartupOptions parsed = Unusual();
+    StartupOptions parsed = unusualOptions();
     QStringList traces;
     ParseCommandLine(commandLine, parsed, [&traces](const QString& trace) { traces << trace; });
 
-    StartupOptions expected = Unusual();
+    StartupOptions expected = unusualOptions();
     QStringList expectedTraces;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find(' ', start), text.size());
         if (end > start) {
             const std::string_view token(text.data() + start, end - start);
-            if (!ApplyToken(token, expected)) {
+            if (!applyToken(token, expected)) {
                 expectedTraces << QStringLiteral(
                                       "CQuorinDlg::OnInitDialog: Invalid command line parameter: "
                                       "'%1'.\n")
@@ -125,17 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (!(parsed == expected)) {
-        Fail("the options differ from the grammar's", text);
+        fail("the options differ from the grammar's", text);
     }
     if (traces != expectedTraces) {
-        Fail("the diagnostics differ from the grammar's", text);
+        fail("the diagnostics differ from the grammar's", text);
     }
 
     // Without a trace function the parser must still read the same options.
-    StartupOptions silent = Unusual();
+    StartupOptions silent = unusualOptions();
     ParseCommandLine(commandLine, silent, nullptr);
     if (!(silent == expected)) {
-        Fail("the options differ without a trace function", text);
+        fail("the options differ without a trace function", text);
     }
     return 0;
 }

@@ -40,18 +40,18 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-bool IsBlank(char c) {
+bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-std::vector<std::string_view> Tokens(std::string_view text) {
+std::vector<std::string_view> splitBlanks(std::string_view text) {
     std::vector<std::string_view> tokens;
     for (std::size_t i = 0; i < text.size();) {
-        while (i < text.size() && IsBlank(text[i])) {
+        while (i < text.size() && isBlank(text[i])) {
             ++i;
         }
         const std::size_t start = i;
-        while (i < text.size() && !IsBlank(text[i])) {
+        while (i < text.size() && !isBlank(text[i])) {
             ++i;
         }
         if (i > start) {
@@ -63,7 +63,7 @@ std::vector<std::string_view> Tokens(std::string_view text) {
 
 // An integer as the description format writes it: a sign, then decimal digits or 0x and
 // hexadecimal digits, within 64 bits.
-bool ReadInteger(std::string_view token, int64_t& out) {
+bool readInteger(std::string_view token, int64_t& out) {
     const std::string text(token);
     std::size_t digits = (text[0] == '+' || text[0] == '-') ? 1 : 0;
     int base = 10;
@@ -87,7 +87,7 @@ bool ReadInteger(std::string_view token, int64_t& out) {
 // A double in decimal notation: an optional "+", then std::from_chars's decimal form (an
 // optional "-", digits with an optional fraction and exponent), as the library reads it. So
 // "+-1.5" reads as -1.5, while integers take one sign at most.
-bool ReadDouble(std::string_view token, double& out) {
+bool readDouble(std::string_view token, double& out) {
     const std::string text(token);
     std::size_t first = text[0] == '+' ? 1 : 0;
     if (first < text.size() && text[first] == '-') {
@@ -128,10 +128,10 @@ public:
         if (properties_.empty()) {
             zkfuzz::fail("the fixture device has no properties");
         }
-        initial_ = SnapshotAll();
+        initial_ = snapshotAll();
     }
 
-    void Run(const uint8_t* data, size_t size) {
+    void run(const uint8_t* data, size_t size) {
         if (size < 2) {
             return;
         }
@@ -141,7 +141,7 @@ public:
         // The interface reads the text up to its terminating zero.
         const std::string text = input.substr(0, input.find('\0'));
 
-        const Snapshot before = Take(property.handle);
+        const Snapshot before = take(property.handle);
         const zkResult r = writeString(property.handle, input.c_str(), index);
         if (r != ZK_OK) {
             if (r != PH_INVALID_VALUE && r != PH_VALUE_TOO_LARGE && r != PH_VALUE_TOO_SMALL &&
@@ -149,7 +149,7 @@ public:
                 r != PH_NO_WRITE_RIGHTS) {
                 zkfuzz::fail("writeString answered a code that is not one of a refused value");
             }
-            if (SnapshotAll() != initial_) {
+            if (snapshotAll() != initial_) {
                 zkfuzz::fail("a refused write changed a value or a change counter");
             }
             return;
@@ -157,14 +157,14 @@ public:
         if (index < 0) {
             zkfuzz::fail("writeString accepted a negative value index");
         }
-        const Snapshot after = Take(property.handle);
+        const Snapshot after = take(property.handle);
         if (after.counter == before.counter) {
             zkfuzz::fail("an accepted write left the change counter where it was");
         }
         const std::size_t first = static_cast<std::size_t>(index);
         const std::size_t written = property.type == ZK_CT_PROP_STRING
-                                        ? CheckText(after, first, text)
-                                        : CheckNumbers(property, after, first, text);
+                                        ? checkText(after, first, text)
+                                        : checkNumbers(property, after, first, text);
         if (after.values.size() != std::max(before.values.size(), first + written)) {
             zkfuzz::fail("the number of values is not the old one or the last one written");
         }
@@ -178,14 +178,14 @@ public:
         if (restoreDefault(base_) != ZK_OK) {
             zkfuzz::fail("restoreDefault failed on the setting list");
         }
-        if (Values(SnapshotAll()) != Values(initial_)) {
+        if (valuesOf(snapshotAll()) != valuesOf(initial_)) {
             zkfuzz::fail("restoreDefault did not bring back the first values");
         }
-        initial_ = SnapshotAll();
+        initial_ = snapshotAll();
     }
 
 private:
-    static Snapshot Take(zkHandle h) {
+    static Snapshot take(zkHandle h) {
         Snapshot s;
         int32_t count = 0;
         if (getValueCount(h, &count) != ZK_OK || getChangedCounter(h, &s.counter) != ZK_OK) {
@@ -197,15 +197,15 @@ private:
         return s;
     }
 
-    std::vector<Snapshot> SnapshotAll() const {
+    std::vector<Snapshot> snapshotAll() const {
         std::vector<Snapshot> all;
         for (const Component& p : properties_) {
-            all.push_back(Take(p.handle));
+            all.push_back(take(p.handle));
         }
         return all;
     }
 
-    static std::vector<std::vector<std::string>> Values(const std::vector<Snapshot>& all) {
+    static std::vector<std::vector<std::string>> valuesOf(const std::vector<Snapshot>& all) {
         std::vector<std::vector<std::string>> values;
         for (const Snapshot& s : all) {
             values.push_back(s.values);
@@ -213,7 +213,7 @@ private:
         return values;
     }
 
-    static std::size_t CheckText(const Snapshot& after, std::size_t first,
+    static std::size_t checkText(const Snapshot& after, std::size_t first,
                                  const std::string& text) {
         if (after.values.size() <= first || after.values[first] != text) {
             zkfuzz::fail("an accepted text does not read back as written");
@@ -222,12 +222,12 @@ private:
     }
 
     // Checks the stored numbers against the text; answers how many values it wrote.
-    static std::size_t CheckNumbers(const Component& property, const Snapshot& after,
+    static std::size_t checkNumbers(const Component& property, const Snapshot& after,
                                     std::size_t first, const std::string& text) {
-        const std::vector<std::string> choices = DictionaryTexts(property);
+        const std::vector<std::string> choices = dictionaryTexts(property);
         if (!choices.empty()) {
             const bool whole = std::find(choices.begin(), choices.end(), text) != choices.end();
-            const std::size_t written = whole ? 1 : Tokens(text).size();
+            const std::size_t written = whole ? 1 : splitBlanks(text).size();
             for (std::size_t i = first; i < first + written && i < after.values.size(); ++i) {
                 if (std::find(choices.begin(), choices.end(), after.values[i]) == choices.end()) {
                     zkfuzz::fail("a property with a dictionary took a value outside it");
@@ -235,18 +235,18 @@ private:
             }
             return written;
         }
-        const std::vector<std::string_view> tokens = Tokens(text);
+        const std::vector<std::string_view> tokens = splitBlanks(text);
         if (tokens.empty() || first + tokens.size() > after.values.size()) {
             zkfuzz::fail("an accepted write stored fewer values than its text holds");
         }
         const bool isDouble = property.type == ZK_CT_PROP_FLOAT;
-        const std::string min = Constant(property.handle, ZK_VAL_MIN);
-        const std::string max = Constant(property.handle, ZK_VAL_MAX);
+        const std::string min = constant(property.handle, ZK_VAL_MIN);
+        const std::string max = constant(property.handle, ZK_VAL_MAX);
         for (std::size_t t = 0; t < tokens.size(); ++t) {
             const std::string& stored = after.values[first + t];
             if (isDouble) {
                 double written = 0;
-                if (!ReadDouble(tokens[t], written)) {
+                if (!readDouble(tokens[t], written)) {
                     zkfuzz::fail("a text that is not a decimal number was accepted as a double");
                 }
                 const double value = std::strtod(stored.c_str(), nullptr);
@@ -257,7 +257,7 @@ private:
                 }
             } else {
                 int64_t written = 0;
-                if (!ReadInteger(tokens[t], written)) {
+                if (!readInteger(tokens[t], written)) {
                     zkfuzz::fail("a text that is not an integer was accepted as one");
                 }
                 const long long value = std::strtoll(stored.c_str(), nullptr, 10);
@@ -273,7 +273,7 @@ private:
     }
 
     // The text of a limit; empty when the property has none.
-    static std::string Constant(zkHandle h, int32_t which) {
+    static std::string constant(zkHandle h, int32_t which) {
         int32_t defined = 0;
         if (isConstantDefined(h, which, &defined) != ZK_OK || defined == 0) {
             return {};
@@ -281,7 +281,7 @@ private:
         return zkfuzz::valueText(h, which);
     }
 
-    static std::vector<std::string> DictionaryTexts(const Component& property) {
+    static std::vector<std::string> dictionaryTexts(const Component& property) {
         int32_t size = 0;
         if (getDictionarySize(property.handle, &size) != ZK_OK || size <= 0) {
             return {};
@@ -328,6 +328,6 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Session session;
-    session.Run(data, size);
+    session.run(data, size);
     return 0;
 }

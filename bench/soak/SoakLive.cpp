@@ -2,9 +2,11 @@
 // given number of seconds while the shown camera is switched every 5 s, one setting of the
 // shown camera is written every second (exposure, gain, image size, pixel format, test image,
 // binning), the display mode and the display-only layout are toggled and each camera is closed
-// and opened again once a minute. Every minute ends with the settings of both cameras restored
-// to their defaults and the same camera shown, so the window is in the same state at each whole
-// minute; the resident memory (VmRSS) is read there.
+// and opened again once a minute. Every minute does the same in the same order and ends with
+// the settings of both cameras restored to their defaults and the same camera shown, so the
+// window is in the same state at each whole minute; the resident memory (VmRSS) is read there.
+// The first minute reaches every path once (caches and buffers that are kept for reuse are
+// there from then on), so minute 1 is the baseline.
 //
 //   soak_live SECONDS   (at least 120)
 //
@@ -21,13 +23,13 @@
 
 #include "devaccess/ComponentLocator.h"
 #include "devaccess/Device.h"
+#include "devaccess/ImageBufferHolder.h"
 #include "devaccess/Property.h"
 #include "devaccess/Statistics.h"
 #include "devaccess/TolvexRevavazException.h"
 #include "prompt/PromptService.h"
 
 #include <zkDeviceManager.h>
-#include <zkDisplay.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -131,7 +133,8 @@ public:
 };
 
 // The main window, counting the frames that reached its display: an image message after which
-// the display draws from other memory than before (every new frame lies in another request).
+// the window shows an image from other request memory than before (every new frame lies in
+// another request).
 class WatchedWindow : public CQuorinDlg {
 public:
     using CQuorinDlg::CQuorinDlg;
@@ -141,16 +144,11 @@ public:
 protected:
     bool event(QEvent* event) override {
         const bool handled = CQuorinDlg::event(event);
-        if (event->type() == static_cast<QEvent::Type>(WM_APP)) {
-            const void* data = nullptr;
-            int width = 0;
-            int height = 0;
-            int bits = 0;
-            int pitch = 0;
-            if (getImage(GetDisplay(), &data, &width, &height, &bits, &pitch) == ZKD_OK &&
-                data != nullptr && data != m_lastData) {
+        if (event->type() == static_cast<QEvent::Type>(WM_APP) && IsImageValid()) {
+            const ImageBuffer* image = ShownImage().buffer();
+            if (image != nullptr && image->data != nullptr && image->data != m_lastData) {
                 ++m_framesShown;
-                m_lastData = data;
+                m_lastData = image->data;
             }
         }
         return handled;
@@ -192,6 +190,9 @@ public:
 
     // One second of the minute's plan.
     bool Step(int second) {
+        if (second == 0) {
+            m_nextEdit = {}; // every minute writes the same settings in the same order
+        }
         if (second % 5 == 0 && !Choose((m_shown + 1) % kCameras.size())) {
             return false;
         }
