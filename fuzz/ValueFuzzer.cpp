@@ -105,9 +105,9 @@ bool readDouble(std::string_view token, double& out) {
     return end == text.c_str() + text.size();
 }
 
-class Session {
+class FixtureDevice {
 public:
-    Session() {
+    FixtureDevice() {
         zkfuzz::isolateFromEnvironment(false);
         std::ifstream in(ZKQ_VALUES_FIXTURE, std::ios::binary);
         const std::string description{std::istreambuf_iterator<char>(in),
@@ -327,7 +327,7 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Session session;
-    session.run(data, size);
+    static FixtureDevice device;
+    device.run(data, size);
     return 0;
 }
