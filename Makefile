@@ -1,5 +1,5 @@
 # Developer shortcuts; a newcomer only needs ./run.sh and ./test.sh.
-.PHONY: run test build bench asan tsan fuzz format screenshots clean
+.PHONY: run test build bench asan tsan fuzz soak format screenshots clean
 
 run:
 	./run.sh
@@ -21,17 +21,17 @@ asan:
 tsan:
 	cmake --preset tsan >/dev/null && cmake --build --preset tsan && ctest --preset tsan
 
-# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 60). New
-# inputs go to build/fuzz/corpus/<name>; the seeds in fuzz/corpus/<name> stay as they are.
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 60); see
+# scripts/fuzz.sh. New inputs go to build/fuzz/corpus/<name>; the seeds in fuzz/corpus/<name>
+# stay as they are.
 FUZZ_SECONDS ?= 60
 fuzz:
-	cmake --preset fuzz >/dev/null && cmake --build --preset fuzz
-	for name in descriptions settings; do \
-		mkdir -p build/fuzz/corpus/$$name && \
-		build/fuzz/bin/fuzz_$$name build/fuzz/corpus/$$name fuzz/corpus/$$name \
-			-max_total_time=$(FUZZ_SECONDS) -max_len=4096 -rss_limit_mb=2048 \
-			-artifact_prefix=build/fuzz/ || exit 1; \
-	done
+	./scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# The window live on both virtual cameras for SOAK_SECONDS (default 600); see scripts/soak.sh.
+SOAK_SECONDS ?= 600
+soak:
+	./scripts/soak.sh $(SOAK_SECONDS)
 
 # Pictures of the program on Xvfb in build/screenshots (the README shows docs/zkquorin.png).
 screenshots:

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite headless, the
-# screen tests under Xvfb, then the threaded tests again under ThreadSanitizer.
+# screen tests under Xvfb, the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and each fuzz target
+# for a short while.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -16,6 +18,14 @@ ctest --preset dev -j "$jobs" -LE xcb
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
     'QT_QPA_PLATFORM=xcb build/dev/bin/optiontree_tests --gtest_brief=1 && ctest --preset dev -L xcb'
 
+# Every test but the screen tests, with any sanitizer report fatal (see the asan presets).
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" -LE xcb
+
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
+
+# Each fuzz target for 30 s on its seeds; a finding fails the run.
+./scripts/fuzz.sh 30

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing zkQuorin need.
+# Installs the Debian packages that building, running, testing and fuzzing zkQuorin need.
 # Quiet and quick when everything is already there; safe to run any number of times.
 set -euo pipefail
 
@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev libpugixml-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth
+    # The fuzz targets: clang with libFuzzer and the sanitizer runtimes of its version.
+    clang libclang-rt-dev
 )
 
 missing=()

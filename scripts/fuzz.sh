@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the fuzz preset: clang, ASan + UBSan) and runs each for SECONDS
+# (default 60) on its seeds in fuzz/corpus/<name> and what earlier runs found in
+# build/fuzz/corpus/<name>, with its dictionary. The seeds stay as they are. A finding stops
+# the run with the fuzzer's report; the input is kept as build/fuzz/<kind>-<hash>.
+#   scripts/fuzz.sh [SECONDS] [NAME...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(descriptions settings values commandline)
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)"
+
+for name in "${targets[@]}"; do
+    # A command line may be long: inputs up to 64 KiB let a parser that is slower than linear
+    # run into the per-input time limit.
+    max_len=4096
+    [ "$name" = commandline ] && max_len=65536
+    options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
+             -print_final_stats=1 -artifact_prefix=build/fuzz/)
+    [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
+    mkdir -p "build/fuzz/corpus/$name"
+    echo "== fuzz_$name for $seconds s"
+    "build/fuzz/bin/fuzz_$name" "build/fuzz/corpus/$name" "fuzz/corpus/$name" "${options[@]}"
+done
