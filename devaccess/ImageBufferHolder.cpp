@@ -4,10 +4,14 @@
 
 namespace Tolvex::revavaz {
 
-ImageBufferHolder ImageBufferHolder::createForRequest() {
+ImageBufferHolder ImageBufferHolder::createForRequest(zkResult* result) {
     auto* record = new Record;
-    if (createImageBuffer(&record->buffer, 1) != ZK_OK) {
+    const zkResult made = createImageBuffer(&record->buffer, 1);
+    if (made != ZK_OK) {
         record->buffer = nullptr;
+    }
+    if (result != nullptr) {
+        *result = made;
     }
     return ImageBufferHolder(record);
 }

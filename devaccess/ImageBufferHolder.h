@@ -15,8 +15,8 @@ public:
     ImageBufferHolder() = default;
     // A record without image memory of its own (createImageBuffer); getRequestImageBuffer
     // points it at a request's memory. The holder has no record (buffer() is nullptr) when
-    // the library cannot make one.
-    static ImageBufferHolder createForRequest();
+    // the library cannot make one; what the library answered goes to *result when given.
+    static ImageBufferHolder createForRequest(zkResult* result = nullptr);
     // A record that owns image memory of the given zkPixelFormat and size; without record
     // when the library cannot make one.
     static ImageBufferHolder createWithMemory(int pixelFormat, int width, int height);

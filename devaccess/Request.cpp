@@ -2,11 +2,28 @@
 
 #include "devaccess/ComponentLocator.h"
 #include "devaccess/DeviceComponentLocator.h"
+#include "devaccess/TolvexRevavazException.h"
 
 namespace Tolvex::revavaz {
 
+namespace {
+
+// A request whose image record cannot be made could never show its image: every fetch of it
+// would fail. It is refused at once, with what the library answered.
+ImageBufferHolder MakeImageRecord(int requestNr) {
+    zkResult made = ZK_OK;
+    ImageBufferHolder holder = ImageBufferHolder::createForRequest(&made);
+    if (made != ZK_OK) {
+        throwFromErrorCode("Tolvex::revavaz::Request::Request", __LINE__, made, ZK_INVALID_HANDLE,
+                           "No image record for request " + std::to_string(requestNr));
+    }
+    return holder;
+}
+
+} // namespace
+
 Request::Request(Device* device, int requestNr)
-    : m_data(std::in_place, requestNr, ImageBufferHolder::createForRequest(), device) {
+    : m_data(std::in_place, requestNr, MakeImageRecord(requestNr), device) {
     DeviceComponentLocator locator;
     locator.bindSearchBaseList(device, ZK_DLT_REQUEST);
     const zkHandle entry =

@@ -23,6 +23,21 @@ protected:
     }
 };
 
+// A request whose image record the library cannot make would fail every fetch of its image;
+// the function interface that would hold it is refused with the library's answer.
+TEST_F(RequestTest, ARequestWithoutImageRecordIsRefused) {
+    zkTestFailCall(ZK_OP_createImageBuffer, 3, DEV_OUT_OF_MEMORY);
+    try {
+        const FunctionInterface fi(&camera());
+        ADD_FAILURE() << "a request without image record was made";
+    } catch (const EDeviceManager& error) {
+        EXPECT_EQ(error.errorCode(), DEV_OUT_OF_MEMORY);
+        EXPECT_EQ(std::string(error.what()), "No image record for request 2");
+    }
+    const FunctionInterface fi(&camera());
+    EXPECT_EQ(fi.requestObjectCount(), 8u);
+}
+
 TEST_F(RequestTest, FunctionInterfaceOpensTheDeviceAndMakesOneRequestPerEntry) {
     ASSERT_FALSE(camera().isOpen());
     const FunctionInterface fi(&camera());

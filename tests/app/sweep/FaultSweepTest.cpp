@@ -15,6 +15,7 @@
 // - the program keeps working: a step that failed succeeds when it is repeated, and the next
 //   step of the script succeeds after it, without further boxes.
 #include "Script.h"
+#include "SweepResults.h"
 #include "Watchdog.h"
 
 #include <zkDeviceManagerTest.h>
@@ -122,6 +123,7 @@ std::vector<uint64_t> CallsToFail(uint64_t calls) {
 
 struct RunResult {
     bool reached = false; // the armed call was made
+    bool told = false;    // a box reported the failure while the step ran
     QString problem;      // empty: survived
 };
 
@@ -178,7 +180,7 @@ public:
             result.reached = zkTestCallCount(op) - before >= call;
             zkTestReset();
             if (result.reached) {
-                result.problem = Judge(script, session, step, code, boxesAtFailure);
+                result.problem = Judge(script, session, step, code, boxesAtFailure, result.told);
             }
         } catch (const std::exception& error) {
             result.reached = true;
@@ -222,9 +224,9 @@ private:
     }
 
     static QString Judge(Script& script, WindowSession& session, Step step, zkResult code,
-                         std::size_t boxesAtFailure) {
+                         std::size_t boxesAtFailure, bool& told) {
         const std::vector<Box>& boxes = session.Prompts().boxes;
-        bool told = false;
+        told = false;
         for (std::size_t i = boxesAtFailure; i < boxes.size(); ++i) {
             if (Reports(step, code, boxes[i].text)) {
                 told = true;
@@ -294,10 +296,6 @@ private:
     QTemporaryDir m_files;
 };
 
-QString ResultsFile(Step step) {
-    return QDir(QStringLiteral(SWEEP_RESULTS_DIR)).filePath(Script::Name(step) + QString(".txt"));
-}
-
 class FaultSweep : public testing::TestWithParam<Step> {};
 
 TEST_P(FaultSweep, EveryFailingCallIsSurvived) {
@@ -315,7 +313,7 @@ TEST_P(FaultSweep, EveryFailingCallIsSurvived) {
     ASSERT_TRUE(problem.isEmpty())
         << "the clean run of " << Script::Name(step) << ": " << problem.toStdString();
 
-    int tried = 0, survived = 0, runs = 0, unreached = 0;
+    int tried = 0, survived = 0, runs = 0, unreached = 0, silent = 0;
     QStringList faults;
     // SWEEP_OPERATION=name sweeps that operation alone, to look into one of its faults.
     const QString only = qEnvironmentVariable("SWEEP_OPERATION");
@@ -343,6 +341,11 @@ TEST_P(FaultSweep, EveryFailingCallIsSurvived) {
                 continue;
             }
             reached = true;
+            if (result.problem.isEmpty() && !result.told) {
+                // The step did all it should without a word: the failure was made up for.
+                ++silent;
+                samples.append(QStringLiteral("call %1 made up for without a box").arg(call));
+            }
             if (!result.problem.isEmpty()) {
                 pairSurvived = false;
                 faults.append(QStringLiteral("%1, %2 (call %3 of %4): %5")
@@ -365,11 +368,11 @@ TEST_P(FaultSweep, EveryFailingCallIsSurvived) {
     QFile results(ResultsFile(step));
     ASSERT_TRUE(results.open(QIODevice::WriteOnly | QIODevice::Text));
     QTextStream(&results) << survived << ' ' << tried << ' ' << runs << ' ' << unreached << ' '
-                          << clock.elapsed() << '\n'
+                          << silent << ' ' << clock.elapsed() << '\n'
                           << faults.join('\n') << '\n';
     std::printf("%s: (operation, step) pairs survived/tried: %d/%d in %d runs (%d calls not "
-                "reached) in %.1f s\n",
-                Script::Name(step), survived, tried, runs, unreached,
+                "reached, %d failures made up for without a box) in %.1f s\n",
+                Script::Name(step), survived, tried, runs, unreached, silent,
                 static_cast<double>(clock.elapsed()) / 1000.0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
@@ -378,41 +381,5 @@ INSTANTIATE_TEST_SUITE_P(Script, FaultSweep, testing::ValuesIn(Script::AllSteps(
                          [](const testing::TestParamInfo<Step>& info) {
                              return std::string(Script::Name(info.param));
                          });
-
-// Adds up the results of every step's sweep (run before it, in this process or another).
-TEST(FaultSweepSummary, PairsSurvivedOfPairsTried) {
-    int survived = 0, tried = 0, runs = 0, unreached = 0;
-    qint64 elapsed_ms = 0;
-    QStringList faults, missing;
-    for (const Step step : Script::AllSteps()) {
-        QFile file(ResultsFile(step));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            missing.append(Script::Name(step));
-            continue;
-        }
-        QTextStream in(&file);
-        int stepSurvived = 0, stepTried = 0, stepRuns = 0, stepUnreached = 0;
-        qint64 stepElapsed = 0;
-        in >> stepSurvived >> stepTried >> stepRuns >> stepUnreached >> stepElapsed;
-        survived += stepSurvived;
-        tried += stepTried;
-        runs += stepRuns;
-        unreached += stepUnreached;
-        elapsed_ms += stepElapsed;
-        for (QString line = in.readLine(); !in.atEnd(); line = in.readLine()) {
-            if (!line.trimmed().isEmpty()) {
-                faults.append(line);
-            }
-        }
-    }
-    std::printf("(operation, step) pairs survived/tried: %d/%d\n"
-                "%d runs, %d armed calls not reached, %.0f s of sweeping\n",
-                survived, tried, runs, unreached, static_cast<double>(elapsed_ms) / 1000.0);
-    for (const QString& fault : faults) {
-        std::printf("  not survived: %s\n", qPrintable(fault));
-    }
-    EXPECT_TRUE(missing.isEmpty()) << "no results of " << missing.join(", ").toStdString();
-    EXPECT_EQ(survived, tried);
-}
 
 } // namespace
