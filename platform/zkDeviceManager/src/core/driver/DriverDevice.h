@@ -12,6 +12,7 @@
 namespace zkdm {
 
 class DeviceAcquisition;
+class StoreAccess;
 
 class Device {
 public:
@@ -24,8 +25,9 @@ public:
     virtual Handle driverHandle() const = 0;
     virtual bool isPresent(const ComponentStore& store) const = 0;
 
-    // Publishes the driver tree under the root list.
-    virtual zkResult open(ComponentStore& store) = 0;
+    // Publishes the driver tree under the root list. The device's own threads reach the
+    // store through `access` from now on until it closes.
+    virtual zkResult open(ComponentStore& store, StoreAccess& access) = 0;
     virtual void close(ComponentStore& store) = 0;
 
     // findDriverList of an open device; "" names the type's default list.

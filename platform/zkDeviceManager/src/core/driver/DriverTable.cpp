@@ -1,23 +1,10 @@
-// The only file of the core that names drivers: the rows of the driver table.
+// The driver table: the built-in rows, then the rows tests add.
 #include "DriverTable.h"
-
-#include "drivers/virtual/VirtualDriver.h"
 
 #include <mutex>
 
 namespace zkdm {
 namespace {
-
-struct BuiltinRow {
-    const char* name;
-    std::unique_ptr<Driver> (*make)();
-};
-
-// One row per driver built into the library, in the order their devices are listed when
-// serials are equal.
-constexpr BuiltinRow kBuiltinDrivers[] = {
-    {"virtual", &makeVirtualDriver},
-};
 
 struct TestRow {
     const char* name;
@@ -34,7 +21,7 @@ std::vector<TestRow>& testRows() {
 
 std::vector<NamedDriver> makeDrivers() {
     std::vector<NamedDriver> drivers;
-    for (const BuiltinRow& row : kBuiltinDrivers) {
+    for (const BuiltinDriver& row : builtinDrivers()) {
         drivers.push_back({row.name, row.make()});
     }
     std::lock_guard lock(g_testRowsMutex);
@@ -45,10 +32,11 @@ std::vector<NamedDriver> makeDrivers() {
 }
 
 const char* driverName(std::size_t index) {
-    if (index < std::size(kBuiltinDrivers)) {
-        return kBuiltinDrivers[index].name;
+    const std::span<const BuiltinDriver> builtin = builtinDrivers();
+    if (index < builtin.size()) {
+        return builtin[index].name;
     }
-    index -= std::size(kBuiltinDrivers);
+    index -= builtin.size();
     std::lock_guard lock(g_testRowsMutex);
     return index < testRows().size() ? testRows()[index].name : nullptr;
 }

@@ -6,11 +6,22 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace zkdm {
 
 using DriverFactory = std::function<std::unique_ptr<Driver>()>;
+
+// A driver built into the library.
+struct BuiltinDriver {
+    const char* name;
+    std::unique_ptr<Driver> (*make)();
+};
+
+// The built-in rows, in the order their devices are listed when serials are equal. Defined
+// with the drivers (drivers/BuiltinDrivers.cpp), so that the core names none of them.
+std::span<const BuiltinDriver> builtinDrivers();
 
 struct NamedDriver {
     const char* name;

@@ -350,7 +350,7 @@ zkResult Library::openDevice(Handle device, Handle* driver) {
         if (!d->isPresent(*store_)) {
             return DEV_NOT_PRESENT;
         }
-        if (zkResult r = d->open(*store_); r != ZK_OK) {
+        if (zkResult r = d->open(*store_, *this); r != ZK_OK) {
             return r;
         }
         loadStartupSetting(*d);

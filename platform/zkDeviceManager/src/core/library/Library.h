@@ -4,6 +4,7 @@
 
 #include "core/driver/DriverDevice.h"
 #include "core/driver/DriverTable.h"
+#include "core/driver/StoreAccess.h"
 #include "core/store/ComponentStore.h"
 
 #include <functional>
@@ -16,7 +17,7 @@ namespace zkdm {
 
 enum class MissingProperties;
 
-class Library {
+class Library final : public StoreAccess {
 public:
     static Library& instance();
 
@@ -77,13 +78,9 @@ public:
     // What the calling thread's last settings operation had to say (getLastSettingsError).
     zkResult lastSettingsError(char* buffer, std::size_t* size) const;
 
-    // Runs `update` with the store under the write lock while the library is initialised:
-    // for the values the library changes on its own, such as acquisition results and
-    // statistics. `update` should only store what was made ready before, since every reader
-    // waits meanwhile.
-    void updateStore(const std::function<void(ComponentStore&)>& update);
-    // Runs `read` with the store under the read lock while the library is initialised.
-    void readStore(const std::function<void(const ComponentStore&)>& read) const;
+    // What the open devices' drivers publish through (LibraryAcquisition.cpp).
+    void read(const std::function<void(const ComponentStore&)>& read) const override;
+    void update(const std::function<void(ComponentStore&)>& update) override;
 
     zkResult addDevice(const char* descriptionXml, Handle* device);
 

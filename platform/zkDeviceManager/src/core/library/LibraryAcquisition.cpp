@@ -13,14 +13,14 @@ using ReadLock = std::shared_lock<std::shared_mutex>;
 using WriteLock = std::unique_lock<std::shared_mutex>;
 } // namespace
 
-void Library::updateStore(const std::function<void(ComponentStore&)>& update) {
+void Library::update(const std::function<void(ComponentStore&)>& update) {
     WriteLock lock(mutex_);
     if (store_) {
         update(*store_);
     }
 }
 
-void Library::readStore(const std::function<void(const ComponentStore&)>& read) const {
+void Library::read(const std::function<void(const ComponentStore&)>& read) const {
     ReadLock lock(mutex_);
     if (store_) {
         read(*store_);

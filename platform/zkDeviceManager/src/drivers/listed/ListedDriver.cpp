@@ -44,7 +44,7 @@ public:
         Number state;
         return store.raw(state_).property->number(0, state) == ZK_OK && state.i == 1;
     }
-    zkResult open(ComponentStore& store) override {
+    zkResult open(ComponentStore& store, StoreAccess&) override {
         store.attach(0, driverRoot_);
         open_ = true;
         return ZK_OK;

@@ -1,7 +1,5 @@
 #include "VirtualAcquisitionSink.h"
 
-#include "core/library/Library.h"
-
 #include <algorithm>
 #include <climits>
 #include <span>
@@ -175,9 +173,9 @@ bool isColour(int32_t pixelFormat) {
 
 } // namespace
 
-VirtualAcquisitionSink::VirtualAcquisitionSink(const ComponentStore& store, Handle setting,
-                                               Handle requests, Handle statistics)
-    : requests_(requests), statisticsList_(statistics) {
+VirtualAcquisitionSink::VirtualAcquisitionSink(const ComponentStore& store, StoreAccess& access,
+                                               Handle setting, Handle requests, Handle statistics)
+    : access_(access), requests_(requests), statisticsList_(statistics) {
     for (std::size_t i = 0; i < SettingCount; ++i) {
         settings_[i] = setting == -1 ? -1 : store.findBelow(setting, kSettingNames[i], INT_MAX);
     }
@@ -343,7 +341,7 @@ void VirtualAcquisitionSink::storeEntry(ComponentStore& store, const EntryHandle
 CaptureSettings VirtualAcquisitionSink::startFrame(int32_t requestNr) {
     // The settings are only read: the user interface reads on meanwhile.
     CaptureSettings settings;
-    Library::instance().readStore([&](const ComponentStore& store) {
+    access_.read([&](const ComponentStore& store) {
         if (attached_) {
             settings = readSettings(store);
         }
@@ -359,7 +357,7 @@ void VirtualAcquisitionSink::finishFrame(const FrameInfo& info,
     if (statistics != nullptr) {
         statisticValues = statisticsValues(*statistics);
     }
-    Library::instance().updateStore([&](ComponentStore& store) {
+    access_.update([&](ComponentStore& store) {
         if (!attached_) {
             return;
         }
@@ -373,7 +371,7 @@ void VirtualAcquisitionSink::finishFrame(const FrameInfo& info,
 }
 
 void VirtualAcquisitionSink::publishState(int32_t requestNr, RequestState state) {
-    Library::instance().updateStore([&](ComponentStore& store) {
+    access_.update([&](ComponentStore& store) {
         if (const EntryHandles* e = attached_ ? entry(store, requestNr) : nullptr) {
             setInt(store, e->members[State], static_cast<int32_t>(state));
         }
@@ -382,7 +380,7 @@ void VirtualAcquisitionSink::publishState(int32_t requestNr, RequestState state)
 
 void VirtualAcquisitionSink::publishStatistics(const AcquisitionStatistics& statistics) {
     const StatisticsValues values = statisticsValues(statistics);
-    Library::instance().updateStore([&](ComponentStore& store) {
+    access_.update([&](ComponentStore& store) {
         if (attached_) {
             storeStatistics(store, values);
         }

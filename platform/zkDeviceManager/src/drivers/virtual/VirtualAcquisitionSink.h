@@ -3,6 +3,7 @@
 // update is written into the request's "Entry k" members and the "Statistics" list.
 #pragma once
 
+#include "core/driver/StoreAccess.h"
 #include "core/store/ComponentStore.h"
 #include "drivers/virtual/capture/AcquisitionEngine.h"
 
@@ -18,9 +19,10 @@ public:
     // The members of "Statistics" the acquisition publishes.
     static constexpr std::size_t kStatisticsCount = 13;
 
-    // Binds the lists of an open driver tree; the library's lock is held.
-    VirtualAcquisitionSink(const ComponentStore& store, Handle setting, Handle requests,
-                           Handle statistics);
+    // Binds the lists of an open driver tree, published through `access`; the library's lock
+    // is held.
+    VirtualAcquisitionSink(const ComponentStore& store, StoreAccess& access, Handle setting,
+                           Handle requests, Handle statistics);
 
     // The device closed: from now on nothing is read or written. The library's write lock is
     // held.
@@ -110,6 +112,7 @@ private:
     static StatisticsValues statisticsValues(const AcquisitionStatistics& statistics);
     void storeStatistics(ComponentStore& store, const StatisticsValues& values) const;
 
+    StoreAccess& access_;
     // Both under the library's lock (attached_ may be read under the read lock).
     bool attached_ = true;
     std::vector<std::optional<EntryHandles>> entries_;

@@ -496,7 +496,7 @@ void VirtualDevice::setPresent(ComponentStore& store, bool present) {
     setInt(store, state_, present ? 1 : 0);
 }
 
-zkResult VirtualDevice::open(ComponentStore& store) {
+zkResult VirtualDevice::open(ComponentStore& store, StoreAccess& access) {
     if (open_) {
         return ZK_OK;
     }
@@ -529,7 +529,8 @@ zkResult VirtualDevice::open(ComponentStore& store) {
     setInt(store, grantedAccess_, desiredAccess_ != -1 ? intValue(store, desiredAccess_) : 2);
     Handle setting = -1;
     findDriverList(store, "", ZK_DLT_SETTING, setting);
-    sink_ = std::make_shared<VirtualAcquisitionSink>(store, setting, requests_, statistics_);
+    sink_ = std::make_shared<VirtualAcquisitionSink>(store, access, setting, requests_,
+                                                     statistics_);
     engine_ = std::make_shared<AcquisitionEngine>(
         sink_, static_cast<std::int32_t>(store.raw(requests_).childCount));
     return ZK_OK;

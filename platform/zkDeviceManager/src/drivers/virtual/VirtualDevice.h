@@ -29,7 +29,7 @@ public:
     Handle handle() const override { return entry_; }
     Handle driverHandle() const override { return open_ ? driverRoot_ : -1; }
     bool isPresent(const ComponentStore& store) const override;
-    zkResult open(ComponentStore& store) override;
+    zkResult open(ComponentStore& store, StoreAccess& access) override;
     void close(ComponentStore& store) override;
     zkResult findDriverList(const ComponentStore& store, std::string_view name, std::int32_t type,
                             Handle& list) const override;
