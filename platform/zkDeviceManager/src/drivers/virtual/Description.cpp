@@ -1,6 +1,7 @@
 #include "Description.h"
 
 #include "Expression.h"
+#include "StandardLists.h"
 
 #include <pugixml.hpp>
 
@@ -12,31 +13,6 @@
 
 namespace zkdm {
 namespace {
-
-const std::array<std::string_view, 21> kStandardEntryMembers = {"DeviceClass",
-                                                                "Family",
-                                                                "Product",
-                                                                "Capabilities",
-                                                                "Serial",
-                                                                "State",
-                                                                "DeviceID",
-                                                                "DeviceVersion",
-                                                                "FirmwareVersion",
-                                                                "LoadSettings",
-                                                                "AutoLoadSettingOrder",
-                                                                "InterfaceLayout",
-                                                                "CustomDataDirectory",
-                                                                "DefaultRequestCount",
-                                                                "ResultQueueCount",
-                                                                "AllowUnrecommendedFeatures",
-                                                                "AcquisitionStartStopBehaviour",
-                                                                "HWUpdateResult",
-                                                                "DesiredAccess",
-                                                                "GrantedAccess",
-                                                                "UserData"};
-
-const std::array<std::string_view, 3> kGeneratedDriverLists = {"Requests", "ImageRequestControls",
-                                                               "Statistics"};
 
 // Lists are read, built and searched recursively: a hostile nesting must not exhaust the
 // stack.
@@ -141,16 +117,13 @@ public:
                 checkAttributes(child, {"omit"});
                 d->omittedEntryMembers = words(child.attribute("omit").value());
                 for (const std::string& omitted : d->omittedEntryMembers) {
-                    if (std::find(kStandardEntryMembers.begin(), kStandardEntryMembers.end(),
-                                  omitted) == kStandardEntryMembers.end()) {
+                    if (!standard::isEntryMember(omitted)) {
                         fail(child, "'" + omitted + "' is not a standard entry member");
                     }
                 }
                 listChildren(child, d->entryExtras);
                 for (const ComponentDescription& extra : d->entryExtras.children) {
-                    bool standard =
-                        std::find(kStandardEntryMembers.begin(), kStandardEntryMembers.end(),
-                                  extra.name) != kStandardEntryMembers.end();
+                    const bool standard = standard::isEntryMember(extra.name);
                     bool omitted =
                         std::find(d->omittedEntryMembers.begin(), d->omittedEntryMembers.end(),
                                   extra.name) != d->omittedEntryMembers.end();
@@ -164,12 +137,14 @@ public:
                 checkAttributes(child, {});
                 listChildren(child, d->driver);
                 for (const ComponentDescription& top : d->driver.children) {
-                    if (std::find(kGeneratedDriverLists.begin(), kGeneratedDriverLists.end(),
-                                  top.name) != kGeneratedDriverLists.end()) {
+                    if (std::find(standard::kGeneratedDriverLists.begin(),
+                                  standard::kGeneratedDriverLists.end(),
+                                  top.name) != standard::kGeneratedDriverLists.end()) {
                         throw DescriptionError{top.line,
                                                "'" + top.name + "' is made by the library"};
                     }
-                    if (top.name == "System" && top.kind != ComponentDescription::Kind::List) {
+                    if (top.name == standard::kSystem &&
+                        top.kind != ComponentDescription::Kind::List) {
                         throw DescriptionError{top.line, "'System' must be a list"};
                     }
                 }

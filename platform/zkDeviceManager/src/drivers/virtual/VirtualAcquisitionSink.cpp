@@ -8,43 +8,6 @@
 namespace zkdm {
 namespace {
 
-// The path of each entry member below "Entry k", in the order of the Member enumeration.
-constexpr std::array<const char*, 33> kMemberPaths = {
-    "Result",
-    "State",
-    "Info/FrameID",
-    "Info/FrameNr",
-    "Info/ExposeStart_us",
-    "Info/ExposeTime_us",
-    "Info/Gain_dB",
-    "Info/TimeStamp_us",
-    "Info/ImageAverage",
-    "Info/CameraOutputUsed",
-    "ChunkData/ChunkOffsetX",
-    "ChunkData/ChunkOffsetY",
-    "ChunkData/ChunkWidth",
-    "ChunkData/ChunkHeight",
-    "ChunkData/ChunkPixelFormat",
-    "ChunkData/ChunkTimestamp",
-    "ChunkData/ChunkCounterValue",
-    "Image/PixelFormat",
-    "Image/Data",
-    "Image/Size",
-    "Image/PixelPitch",
-    "Image/ChannelCount",
-    "Image/ChannelOffset",
-    "Image/ChannelBitDepth",
-    "Image/LinePitch",
-    "Image/ChannelDesc",
-    "Image/BytesPerPixel",
-    "Image/OffsetX",
-    "Image/OffsetY",
-    "Image/Width",
-    "Image/WidthTotal",
-    "Image/Height",
-    "Image/HeightTotal",
-};
-
 // The names the frame settings are found by below the setting list, in Setting order.
 constexpr std::array<const char*, 11> kSettingNames = {
     "PixelFormat",   "Width",         "Height",         "OffsetX",
@@ -67,66 +30,7 @@ TestPattern patternNamed(std::string_view mode, bool& moving) {
     return TestPattern::Bands;
 }
 
-// The "Statistics" members and where their values come from.
-struct StatisticsMember {
-    const char* name;
-    Number (*value)(const AcquisitionStatistics&);
-};
-using S = const AcquisitionStatistics&;
-constexpr std::array<StatisticsMember, VirtualAcquisitionSink::kStatisticsCount> kStatistics = {{
-    {"FramesPerSecond",
-     [](S s) {
-         return Number{0, s.framesPerSecond};
-     }},
-    {"FrameCount",
-     [](S s) {
-         return Number{s.frameCount, 0};
-     }},
-    {"ErrorCount",
-     [](S s) {
-         return Number{s.errorCount, 0};
-     }},
-    {"AbortedRequestsCount",
-     [](S s) {
-         return Number{s.abortedRequestsCount, 0};
-     }},
-    {"TimedOutRequestsCount",
-     [](S s) {
-         return Number{s.timedOutRequestsCount, 0};
-     }},
-    {"LostImagesCount",
-     [](S s) {
-         return Number{s.lostImagesCount, 0};
-     }},
-    {"FramesIncompleteCount",
-     [](S s) {
-         return Number{s.framesIncompleteCount, 0};
-     }},
-    {"CaptureTime_s",
-     [](S s) {
-         return Number{0, s.captureTime_s};
-     }},
-    {"ImageProcTime_s",
-     [](S s) {
-         return Number{0, s.imageProcTime_s};
-     }},
-    {"FormatConvertTime_s",
-     [](S s) {
-         return Number{0, s.formatConvertTime_s};
-     }},
-    {"QueueTime_s",
-     [](S s) {
-         return Number{0, s.queueTime_s};
-     }},
-    {"MissingDataAverage_pc",
-     [](S s) {
-         return Number{0, s.missingDataAverage_pc};
-     }},
-    {"RetransmitCount",
-     [](S s) {
-         return Number{s.retransmitCount, 0};
-     }},
-}};
+using namespace standard;
 
 constexpr int32_t kCameraOutputMono = 1;
 constexpr int32_t kCameraOutputRgb = 2;
@@ -190,8 +94,8 @@ VirtualAcquisitionSink::VirtualAcquisitionSink(const ComponentStore& store, Stor
             referenceExposure_us_ = exposure > 0 ? exposure : referenceExposure_us_;
         }
     }
-    for (std::size_t i = 0; i < kStatistics.size(); ++i) {
-        statistics_[i] = store.findChild(statistics, kStatistics[i].name);
+    for (std::size_t i = 0; i < kStatisticsCount; ++i) {
+        statistics_[i] = store.findChild(statistics, statisticsMembers()[i].name);
     }
 }
 
@@ -210,8 +114,13 @@ const VirtualAcquisitionSink::EntryHandles* VirtualAcquisitionSink::entry(Compon
             return nullptr;
         }
         EntryHandles handles;
-        for (std::size_t m = 0; m < MemberCount; ++m) {
-            handles.members[m] = store.resolvePath(list, kMemberPaths[m]);
+        handles.members.fill(-1);
+        for (const RequestEntryComponent& c : requestEntryComponents()) {
+            if (!c.published) {
+                continue;
+            }
+            const std::size_t m = *c.published;
+            handles.members[m] = store.resolvePath(list, c.path);
             const Handle parent =
                 handles.members[m] == -1 ? -1 : store.raw(handles.members[m]).parent;
             if (parent != -1 && std::find(handles.lists.begin(), handles.lists.end(), parent) ==
@@ -269,7 +178,7 @@ VirtualAcquisitionSink::EntryValues VirtualAcquisitionSink::entryValues(const Fr
     const FrameLayout empty{};
     const FrameLayout& layout = info.layout ? *info.layout : empty;
     EntryValues v;
-    auto set = [&](Member m, int64_t value) { v.numbers[m] = Number{value, 0}; };
+    auto set = [&](RequestMember m, int64_t value) { v.numbers[m] = Number{value, 0}; };
     set(State, static_cast<int32_t>(RequestState::Ready));
     set(Result, static_cast<int32_t>(info.result));
     set(FrameID, info.frameId);
@@ -390,8 +299,8 @@ void VirtualAcquisitionSink::publishStatistics(const AcquisitionStatistics& stat
 VirtualAcquisitionSink::StatisticsValues
 VirtualAcquisitionSink::statisticsValues(const AcquisitionStatistics& statistics) {
     StatisticsValues values;
-    for (std::size_t i = 0; i < kStatistics.size(); ++i) {
-        values[i] = kStatistics[i].value(statistics);
+    for (std::size_t i = 0; i < kStatisticsCount; ++i) {
+        values[i] = statisticsMembers()[i].value(statistics);
     }
     return values;
 }

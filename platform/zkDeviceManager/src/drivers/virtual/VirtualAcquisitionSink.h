@@ -5,6 +5,7 @@
 
 #include "core/driver/StoreAccess.h"
 #include "core/store/ComponentStore.h"
+#include "drivers/virtual/StandardLists.h"
 #include "drivers/virtual/capture/AcquisitionEngine.h"
 
 #include <array>
@@ -16,9 +17,6 @@ namespace zkdm {
 
 class VirtualAcquisitionSink final : public AcquisitionSink {
 public:
-    // The members of "Statistics" the acquisition publishes.
-    static constexpr std::size_t kStatisticsCount = 13;
-
     // Binds the lists of an open driver tree, published through `access`; the library's lock
     // is held.
     VirtualAcquisitionSink(const ComponentStore& store, StoreAccess& access, Handle setting,
@@ -34,42 +32,7 @@ public:
     void publishStatistics(const AcquisitionStatistics& statistics) override;
 
 private:
-    enum Member : std::size_t {
-        Result,
-        State,
-        FrameID,
-        FrameNr,
-        ExposeStart,
-        ExposeTime,
-        Gain,
-        TimeStamp,
-        ImageAverage,
-        CameraOutputUsed,
-        ChunkOffsetX,
-        ChunkOffsetY,
-        ChunkWidth,
-        ChunkHeight,
-        ChunkPixelFormat,
-        ChunkTimestamp,
-        ChunkCounterValue,
-        PixelFormat,
-        Data,
-        Size,
-        PixelPitch,
-        ChannelCount,
-        ChannelOffset,
-        ChannelBitDepth,
-        LinePitch,
-        ChannelDesc,
-        BytesPerPixel,
-        OffsetX,
-        OffsetY,
-        Width,
-        WidthTotal,
-        Height,
-        HeightTotal,
-        MemberCount
-    };
+    static constexpr std::size_t MemberCount = standard::RequestMemberCount;
     // The members of one request's entry, and the lists that hold them.
     struct EntryHandles {
         std::array<Handle, MemberCount> members;
@@ -82,7 +45,7 @@ private:
         std::vector<Number> channelBitDepths;
         std::vector<std::string> channelNames;
     };
-    using StatisticsValues = std::array<Number, kStatisticsCount>;
+    using StatisticsValues = std::array<Number, standard::kStatisticsCount>;
 
     enum Setting : std::size_t {
         SettingPixelFormat,
@@ -121,7 +84,7 @@ private:
     std::array<Handle, SettingCount> settings_{};
     double referenceExposure_us_ = 10000.0; // the exposure the device opened with
     const Handle statisticsList_;
-    std::array<Handle, kStatisticsCount> statistics_{}; // in the order of the statistics table
+    std::array<Handle, standard::kStatisticsCount> statistics_{}; // in the statistics table's order
 };
 
 } // namespace zkdm

@@ -1,6 +1,7 @@
 #include "VirtualDevice.h"
 
 #include "DescriptionTree.h"
+#include "StandardLists.h"
 #include "VirtualAcquisitionSink.h"
 
 #include <algorithm>
@@ -27,9 +28,6 @@ bool omitted(const DeviceDescription& d, std::string_view name) {
            d.omittedEntryMembers.end();
 }
 
-const std::vector<Choice> kAccessModes =
-    intChoices({{"None", 0}, {"ReadOnly", 1}, {"Control", 2}, {"Exclusive", 3}});
-
 } // namespace
 
 std::unique_ptr<VirtualDevice>
@@ -53,95 +51,28 @@ bool VirtualDevice::buildEntry(ComponentStore& store, Handle deviceList) {
         return false;
     }
     store.raw(entry_).content = d.product;
-    auto add = [&](std::string_view name, auto make) {
-        if (!omitted(d, name)) {
-            make();
+    for (const standard::EntryMember& member : standard::entryMembers()) {
+        if (omitted(d, member.name)) {
+            continue;
         }
-    };
-    add("DeviceClass", [&] {
-        b.integer(entry_, "DeviceClass", d.deviceClass, RO, "The kind of device.",
-                  withChoices(intChoices(
-                      {{"Unknown", 0}, {"Camera", 1}, {"FrameGrabber", 2}, {"IOController", 3}})));
-    });
-    add("Family", [&] { b.text(entry_, "Family", d.family, RO, "The device family."); });
-    add("Product", [&] { b.text(entry_, "Product", d.product, RO, "The product name."); });
-    add("Capabilities", [&] {
-        b.integer(entry_, "Capabilities", 3, RO, "What the device can do.",
-                  withChoices(intChoices({{"None", 0}, {"Snap", 1}, {"SnapAndLive", 3}})));
-    });
-    add("Serial", [&] { b.text(entry_, "Serial", d.serial, RO, "The serial number."); });
-    add("State", [&] {
-        state_ =
-            b.integer(entry_, "State", d.state, RO, "Whether the device is present.",
-                      withChoices(intChoices({{"Absent", 0}, {"Present", 1}, {"Unreachable", 2}})));
-    });
-    add("DeviceID", [&] {
-        b.integer(entry_, "DeviceID", d.deviceId, RW,
-                  "A user-defined number that tells devices apart.",
-                  withRange(Number{0, 0}, Number{250, 0}, Number{1, 0}));
-    });
-    add("DeviceVersion",
-        [&] { b.text(entry_, "DeviceVersion", d.deviceVersion, RO, "Hardware version."); });
-    add("FirmwareVersion", [&] {
-        b.integer(entry_, "FirmwareVersion", d.firmwareVersion, RO, "Firmware version.",
-                  withFormat("0x%x"));
-    });
-    add("LoadSettings", [&] {
-        b.integer(entry_, "LoadSettings", 0, RW,
-                  "Which stored setting the device loads when it opens.",
-                  withChoices(intChoices({{"Default", 0}, {"UserSpecified", 1}, {"NoLoad", 2}})));
-    });
-    add("AutoLoadSettingOrder", [&] {
-        b.text(entry_, "AutoLoadSettingOrder", "Specific|Family|Product|DeviceClass", RW,
-               "The order in which stored settings are looked for.");
-    });
-    add("InterfaceLayout", [&] {
-        b.integer(entry_, "InterfaceLayout", 1, RW, "How the device publishes its features.",
-                  withChoices(intChoices({{"DeviceSpecific", 1}, {"GenICam", 2}})));
-    });
-    add("CustomDataDirectory", [&] {
-        b.text(entry_, "CustomDataDirectory", "", RW, "Where device-specific data is kept.");
-    });
-    add("DefaultRequestCount", [&] {
-        defaultRequestCount_ = b.integer(entry_, "DefaultRequestCount", d.requestCount, RW,
-                                         "The number of requests after opening.",
-                                         withRange(Number{1, 0}, Number{d.maxRequestCount, 0}));
-    });
-    add("ResultQueueCount", [&] {
-        b.integer(entry_, "ResultQueueCount", 1, RW, "The number of result queues.",
-                  withRange(Number{1, 0}, Number{8, 0}));
-    });
-    add("AllowUnrecommendedFeatures", [&] {
-        b.integer(entry_, "AllowUnrecommendedFeatures", 0, RW, "Shows features meant for experts.",
-                  withChoices(intChoices({{"False", 0}, {"True", 1}})));
-    });
-    add("AcquisitionStartStopBehaviour", [&] {
-        b.integer(entry_, "AcquisitionStartStopBehaviour", 0, RW,
-                  "Who starts and stops the acquisition.",
-                  withChoices(intChoices({{"Default", 0}, {"User", 1}})));
-    });
-    add("HWUpdateResult", [&] {
-        b.integer(entry_, "HWUpdateResult", 0, RO, "The outcome of the last firmware update.",
-                  withChoices(intChoices(
-                      {{"NoUpdatePerformed", 0}, {"UpdateSuccessful", 1}, {"UpdateFailed", -1}})));
-    });
-    add("DesiredAccess", [&] {
-        desiredAccess_ = b.integer(
-            entry_, "DesiredAccess", 2, RW, "The access asked for when opening.",
-            withChoices(std::vector<Choice>(kAccessModes.begin() + 1, kAccessModes.end())));
-    });
-    add("GrantedAccess", [&] {
-        grantedAccess_ = b.integer(entry_, "GrantedAccess", 0, RO, "The access granted while open.",
-                                   withChoices(kAccessModes));
-    });
-    add("UserData", [&] {
-        Handle userData = b.list(entry_, "UserData", "Data the user keeps in the device.");
-        b.integer(userData, "ReconnectBehaviour", 0, RW, "What happens when the device comes back.",
-                  withChoices(intChoices({{"DoNothing", 0}, {"ReopenDevice", 1}})));
-        b.integer(userData, "MemoryAvailable_bytes", 4096, RO, "Memory for user data entries.");
-        b.integer(userData, "MemoryConsumed_bytes", 0, RO, "Memory the entries use.");
-        b.list(userData, "Entries", "The user data entries.");
-    });
+        const Handle h = member.build(b, entry_, d);
+        switch (member.role) {
+        case standard::EntryRole::State:
+            state_ = h;
+            break;
+        case standard::EntryRole::DefaultRequestCount:
+            defaultRequestCount_ = h;
+            break;
+        case standard::EntryRole::DesiredAccess:
+            desiredAccess_ = h;
+            break;
+        case standard::EntryRole::GrantedAccess:
+            grantedAccess_ = h;
+            break;
+        case standard::EntryRole::None:
+            break;
+        }
+    }
     auto noAction = [this](const ComponentDescription& m, Handle h) { return actionFor(m, h); };
     for (const ComponentDescription& extra : d.entryExtras.children) {
         if (buildDescribed(store, segment_, entry_, extra, noAction) == -1) {
@@ -167,7 +98,7 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
     auto action = [this](const ComponentDescription& m, Handle h) { return actionFor(m, h); };
     const ComponentDescription* systemMembers = nullptr;
     for (const ComponentDescription& top : d.driver.children) {
-        if (top.name == "System") {
+        if (top.name == standard::kSystem) {
             systemMembers = &top;
             continue;
         }
@@ -175,9 +106,11 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
             return false;
         }
     }
-    requests_ = b.list(driverRoot_, "Requests", "The request slots images are captured into.");
+    requests_ = b.list(driverRoot_, std::string(standard::kRequests),
+                       "The request slots images are captured into.");
 
-    requestControls_ = b.list(driverRoot_, "ImageRequestControls", "How images are requested.");
+    requestControls_ = b.list(driverRoot_, std::string(standard::kImageRequestControls),
+                              "How images are requested.");
     Handle control = b.list(requestControls_, "Base", "The default image request control.");
     b.integer(control, "Mode", 0, RW, "How a request is used.",
               withChoices(intChoices({{"Snap", 0}})));
@@ -196,7 +129,8 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
     requestToUse_ = b.integer(control, "RequestToUse", 0, RW, "The request to capture into.",
                               withRange(Number{0, 0}, Number{d.requestCount - 1, 0}));
 
-    statistics_ = b.list(driverRoot_, "Statistics", "Acquisition counters since the last reset.");
+    statistics_ = b.list(driverRoot_, std::string(standard::kStatistics),
+                         "Acquisition counters since the last reset.");
     b.method(statistics_, "ResetStatistics@i", "Sets every counter back to 0.",
              [this](MethodCall& call) -> zkResult {
                  call.store.forEachBelow(statistics_, [&](Handle h, Component& c) {
@@ -211,25 +145,24 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
                  }
                  return ZK_OK;
              });
-    NumberSpec seconds = withFormat("%.6f");
-    b.real(statistics_, "CaptureTime_s", 0, RO, "Time from request to finished capture.", seconds);
-    b.integer(statistics_, "ErrorCount", 0, RO, "Requests that failed.");
-    b.integer(statistics_, "AbortedRequestsCount", 0, RO, "Requests given back unprocessed.");
-    b.integer(statistics_, "TimedOutRequestsCount", 0, RO, "Requests that timed out.");
-    b.real(statistics_, "FramesPerSecond", 0, RO, "Frames per second of the last second.",
-           withFormat("%.2f"));
-    b.integer(statistics_, "FrameCount", 0, RO, "Frames captured.");
-    b.real(statistics_, "ImageProcTime_s", 0, RO, "Time spent processing an image.", seconds);
-    b.real(statistics_, "FormatConvertTime_s", 0, RO, "Time spent converting pixel formats.",
-           seconds);
-    b.real(statistics_, "QueueTime_s", 0, RO, "Time a request waited in the queue.", seconds);
-    b.integer(statistics_, "LostImagesCount", 0, RO, "Images lost for want of a request.");
-    b.integer(statistics_, "FramesIncompleteCount", 0, RO, "Frames with missing data.");
-    b.real(statistics_, "MissingDataAverage_pc", 0, RO, "Average share of missing data.",
-           withFormat("%.2f"));
-    b.integer64(statistics_, "RetransmitCount", 0, RO, "Packets sent again.");
+    for (const standard::StatisticsMember& member : standard::statisticsMembers()) {
+        const std::string name(member.name);
+        const std::string doc(member.documentation);
+        const NumberSpec spec = withFormat(std::string(member.format));
+        switch (member.kind) {
+        case ValueKind::Double:
+            b.real(statistics_, name, 0, RO, doc, spec);
+            break;
+        case ValueKind::Int64:
+            b.integer64(statistics_, name, 0, RO, doc, spec);
+            break;
+        default:
+            b.integer(statistics_, name, 0, RO, doc, spec);
+            break;
+        }
+    }
 
-    system_ = b.list(driverRoot_, "System", "Settings of the driver itself.");
+    system_ = b.list(driverRoot_, std::string(standard::kSystem), "Settings of the driver itself.");
     requestCount_ = b.integer(system_, "RequestCount", d.requestCount, RW,
                               "The number of requests (and image buffers) the driver keeps.",
                               withRange(Number{1, 0}, Number{d.maxRequestCount, 0}));
@@ -251,82 +184,53 @@ bool VirtualDevice::buildRequestEntry(ComponentStore& store, int index) {
     if (entry == -1) {
         return false;
     }
-    b.integer(entry, "Result", 0, RO, "The outcome of the request.",
-              withChoices(intChoices({{"OK", 0},
-                                      {"Aborted", 1},
-                                      {"Timeout", -1},
-                                      {"Error", -2},
-                                      {"DeviceRemoved", -3},
-                                      {"OutOfMemory", -4}})));
-    b.integer(entry, "State", 0, RO, "Where the request is.",
-              withChoices(intChoices(
-                  {{"Idle", 0}, {"Waiting", 1}, {"Capturing", 2}, {"Ready", 3}, {"InUse", 4}})));
-
-    Handle info = b.list(entry, "Info", "What the image was taken with.");
-    for (const char* name :
-         {"FrameID", "FrameNr", "ExposeStart_us", "ExposeTime_us", "TransferDelay_us"}) {
-        b.integer(info, name, 0, RO, "");
+    // Each component's parent list comes before it in the table.
+    std::vector<std::pair<std::string_view, Handle>> lists{{"", entry}};
+    Handle last = -1;
+    for (const standard::RequestEntryComponent& c : standard::requestEntryComponents()) {
+        const std::size_t slash = c.path.rfind('/');
+        const std::string_view parentPath =
+            slash == std::string_view::npos ? "" : c.path.substr(0, slash);
+        const std::string name(slash == std::string_view::npos ? c.path : c.path.substr(slash + 1));
+        const auto parent = std::find_if(lists.begin(), lists.end(),
+                                         [&](const auto& l) { return l.first == parentPath; });
+        const Handle under = parent == lists.end() ? -1 : parent->second;
+        if (under == -1) {
+            return false;
+        }
+        const std::string doc(c.documentation);
+        using K = standard::RequestEntryComponent::Kind;
+        switch (c.kind) {
+        case K::List:
+            last = b.list(under, name, doc);
+            lists.emplace_back(c.path, last);
+            break;
+        case K::Int32:
+            last = b.integer(under, name, c.initial, RO, doc, c.number);
+            break;
+        case K::Int64:
+            last = b.integer64(under, name, c.initial, RO, doc, c.number);
+            break;
+        case K::Double:
+            last = b.real(under, name, static_cast<double>(c.initial), RO, doc, c.number);
+            break;
+        case K::Text:
+            last = b.text(under, name, "", RO, doc);
+            break;
+        case K::Pointer:
+            last = b.pointer(under, name, RO, doc);
+            break;
+        }
+        // The segment may have filled up half-way through the entry.
+        if (last == -1) {
+            return false;
+        }
     }
-    b.real(info, "Gain_dB", 0, RO, "", withFormat("%.2f"));
-    b.integer64(info, "TimeStamp_us", 0, RO, "");
-    b.integer(info, "SettingUsed", 0, RO, "");
-    b.real(info, "ImageAverage", 0, RO, "", withFormat("%.2f"));
-    b.integer(info, "VideoChannel", 0, RO, "");
-    b.integer(info, "CameraOutputUsed", 0, RO, "",
-              withChoices(intChoices({{"Auto", 0}, {"Mono", 1}, {"RGB", 2}})));
-    b.integer(info, "LineCounter", 0, RO, "");
-    b.real(info, "MissingData_pc", 0, RO, "", withFormat("%.2f"));
-    b.integer(info, "IOStatesAtExposureStart", 0, RO, "");
-    b.integer(info, "IOStatesAtExposureEnd", 0, RO, "");
-
-    Handle chunks = b.list(entry, "ChunkData", "Data the device sent with the image.");
-    for (const char* name : {"ChunkOffsetX", "ChunkOffsetY", "ChunkWidth", "ChunkHeight",
-                             "ChunkPixelFormat", "ChunkDynamicRangeMin", "ChunkDynamicRangeMax",
-                             "ChunkTimestamp", "ChunkLineStatusAll", "ChunkCounterValue"}) {
-        b.integer64(chunks, name, 0, RO, "");
-    }
-    Handle timers = b.list(chunks, "ChunkTimers", "Timer values sent with the image.");
-    b.real(timers, "ChunkTimerValue", 0, RO, "");
-
-    Handle image = b.list(entry, "Image", "The image buffer of the request.");
-    b.integer(image, "MemoryMode", 0, RO, "",
-              withChoices(intChoices({{"Default", 0}, {"UserSupplied", 1}})));
-    b.integer(image, "PixelFormat", 0, RO, "",
-              withChoices(intChoices({{"Raw", 0},
-                                      {"Mono8", 1},
-                                      {"Mono16", 2},
-                                      {"RGBx888Packed", 3},
-                                      {"YUV422Packed", 4},
-                                      {"RGB888Planar", 5},
-                                      {"Mono10", 6},
-                                      {"Mono12", 7},
-                                      {"Mono14", 8},
-                                      {"YUV422Planar", 12}})));
-    b.pointer(image, "Data", RO, "");
-    b.integer(image, "Size", 0, RO, "");
-    b.pointer(image, "Footer", RO, "");
-    for (const char* name : {"FooterSize", "PixelPitch", "ChannelCount", "ChannelOffset",
-                             "ChannelBitDepth", "LinePitch"}) {
-        b.integer(image, name, 0, RO, "");
-    }
-    b.text(image, "ChannelDesc", "", RO, "");
-    for (const char* name :
-         {"BytesPerPixel", "OffsetX", "OffsetY", "Width", "WidthTotal", "Height", "HeightTotal"}) {
-        b.integer(image, name, 0, RO, "");
-    }
-    b.integer(image, "BayerMosaicParity", -1, RO, "",
-              withChoices(intChoices({{"Undefined", -1},
-                                      {"GreenFollowedByRed", 0},
-                                      {"GreenFollowedByBlue", 1},
-                                      {"RedFollowedByGreen", 2},
-                                      {"BlueFollowedByGreen", 3}})));
     if (store.raw(requests_).childCount != before + 1) {
         return false;
     }
     requestEntries_.push_back(entry);
-    // The segment may have filled up half-way through the entry.
-    Handle last = store.raw(image).lastChild;
-    return last != -1 && store.raw(last).name == "BayerMosaicParity";
+    return true;
 }
 
 MethodAction VirtualDevice::actionFor(const ComponentDescription& method, Handle handle) {
@@ -529,8 +433,8 @@ zkResult VirtualDevice::open(ComponentStore& store, StoreAccess& access) {
     setInt(store, grantedAccess_, desiredAccess_ != -1 ? intValue(store, desiredAccess_) : 2);
     Handle setting = -1;
     findDriverList(store, "", ZK_DLT_SETTING, setting);
-    sink_ = std::make_shared<VirtualAcquisitionSink>(store, access, setting, requests_,
-                                                     statistics_);
+    sink_ =
+        std::make_shared<VirtualAcquisitionSink>(store, access, setting, requests_, statistics_);
     engine_ = std::make_shared<AcquisitionEngine>(
         sink_, static_cast<std::int32_t>(store.raw(requests_).childCount));
     return ZK_OK;
@@ -719,23 +623,25 @@ zkResult VirtualDevice::findDriverList(const ComponentStore& store, std::string_
     case ZK_DLT_SETTING:
     case ZK_DLT_INFO: {
         std::string_view wanted = !name.empty() ? name : (type == ZK_DLT_SETTING ? "Base" : "Info");
-        bool generated = wanted == "Requests" || wanted == "ImageRequestControls" ||
-                         wanted == "Statistics" || wanted == "System";
+        const bool generated = wanted == standard::kSystem ||
+                               std::find(standard::kGeneratedDriverLists.begin(),
+                                         standard::kGeneratedDriverLists.end(),
+                                         wanted) != standard::kGeneratedDriverLists.end();
         Handle h = generated ? -1 : store.findChild(driverRoot_, wanted);
         list = h != -1 && store.raw(h).isList() ? h : -1;
         break;
     }
     case ZK_DLT_REQUEST:
-        list = own(requests_, "Requests");
+        list = own(requests_, standard::kRequests);
         break;
     case ZK_DLT_REQUEST_CONTROL:
         list = store.findChild(requestControls_, name.empty() ? "Base" : name);
         break;
     case ZK_DLT_STATISTICS:
-        list = own(statistics_, "Statistics");
+        list = own(statistics_, standard::kStatistics);
         break;
     case ZK_DLT_SYSTEM_SETTINGS:
-        list = own(system_, "System");
+        list = own(system_, standard::kSystem);
         break;
     default:
         return DEV_INVALID_PARAMETER;
