@@ -1,9 +1,12 @@
-// The library's state behind the C interface: the component store, the devices and the
-// reference count of DMR_Init / closeLibrary, all guarded by one reader/writer lock.
+// The library's state behind the C interface: the component store, the device registry and
+// the reference count of DMR_Init / closeLibrary, all guarded by one reader/writer lock. The
+// calls are spread over files by job: devices and writes (Library.cpp), getters
+// (LibraryReaders.cpp), acquisition (LibraryAcquisition.cpp) and settings
+// (LibrarySettings.cpp).
 #pragma once
 
-#include "core/driver/DriverDevice.h"
-#include "core/driver/DriverTable.h"
+#include "DeviceRegistry.h"
+#include "ValueWriter.h"
 #include "core/driver/StoreAccess.h"
 #include "core/store/ComponentStore.h"
 
@@ -87,53 +90,36 @@ public:
 private:
     Library() = default;
 
+    // Both answer DEV_LIBRARY_NOT_INITIALISED before DMR_Init.
     const Component* component(Handle h, zkResult& error) const;
     const PropertyData* property(Handle h, zkResult& error) const;
     // The frame of the getters: a null `out` is refused; under the read lock, `read` gets the
-    // component `h` (or its property) and `*out`, fills `*out` and answers the result.
+    // component `h` (or its property) and `*out`, fills `*out` and answers the result
+    // (LibraryReaders.cpp).
     template <typename Out, typename Read>
     zkResult readComponent(Handle h, Out* out, Read read) const;
     template <typename Out, typename Read>
     zkResult readProperty(Handle h, Out* out, Read read) const;
     zkResult deviceOf(Handle device, Device*& out) const;
     zkResult driverOf(Handle driver, Device*& device) const;
-    // A value changed through the library: counters, then the owning device reacts.
-    void valueChanged(Handle h);
-    void buildOptions();
+    // Every write goes through it; the write lock is held and the library initialised.
+    ValueWriter writer();
     // The acquisition of an open driver, taken under the read lock and used without it.
     zkResult acquisitionOf(Handle driver, std::shared_ptr<DeviceAcquisition>& engine) const;
-    // Writes all values of a property as a caller's write does (write rights, limits, the
-    // device's consent, then its reaction). The write lock is held.
-    zkResult writeValues(Handle h, const std::vector<std::string>& values);
-    // Parses a settings document written for the device's family and applies it through
-    // writeValues; `report` says why it was refused, or what it left out. The write lock is
-    // held.
+    // Parses a settings document written for the device's family and applies it through the
+    // writer; `report` says why it was refused, or what it left out. The write lock is held.
     zkResult applySettingsDocument(const Device& device, const std::string& content,
                                    MissingProperties missing, std::string& report);
     // Loads the stored setting that the device's "LoadSettings" asks for, if there is one;
     // what the files tried had to say becomes the thread's last settings message. The write
     // lock is held.
     void loadStartupSetting(Device& device);
-    // Unplugs (or plugs in again) the device with this serial; the acquisition follows once
-    // the lock is released, through `afterUnlock`.
-    zkResult setPresent(const std::string& serial, bool present,
-                        std::vector<std::function<void()>>& afterUnlock);
-    // Asks every driver for its devices and appends those whose serial is new; returns how
-    // many were added.
-    int discoverDevices(Driver::Scan scan);
-    // Appends the devices found whose serial is new, in the order of their serials.
-    int addFoundDevices(FoundDevices& found);
-    zkResult addFoundDevice(FoundDevice& found, Handle* device);
-    void reportDescriptionError(const std::string& message, bool toStderr);
 
     mutable std::shared_mutex mutex_;
     int initCount_ = 0;
+    // While initialised; the devices go before the store they publish into.
     std::unique_ptr<ComponentStore> store_;
-    std::vector<NamedDriver> drivers_;
-    std::vector<std::unique_ptr<Device>> devices_;
-    std::vector<Device*> deviceBySegment_;
-    Handle deviceList_ = -1;
-    Handle descriptionErrors_ = -1;
+    std::unique_ptr<DeviceRegistry> devices_;
 };
 
 } // namespace zkdm

@@ -94,25 +94,4 @@ zkResult Library::requestImageBuffer(Handle driver, std::int32_t requestNr, Imag
         });
 }
 
-zkResult Library::setPresent(const std::string& serial, bool present,
-                             std::vector<std::function<void()>>& afterUnlock) {
-    for (const auto& device : devices_) {
-        if (device->serial() != serial) {
-            continue;
-        }
-        device->setPresent(*store_, present);
-        if (auto engine = device->acquisition()) {
-            afterUnlock.emplace_back([engine = std::move(engine), present] {
-                if (present) {
-                    engine->replug();
-                } else {
-                    engine->unplug();
-                }
-            });
-        }
-        return ZK_OK;
-    }
-    return DEV_NOT_FOUND;
-}
-
 } // namespace zkdm

@@ -452,7 +452,7 @@ zkResult Library::loadFamilyDefault(Handle driver, std::int32_t scope) {
         // No family default stored: the family's defaults are the description's values.
         for (Handle h : StoreSettings(*store_, *d).writableHandles()) {
             if (store_->raw(h).property->restoreDefault()) {
-                valueChanged(h);
+                writer().changed(h);
             }
         }
         return ZK_OK;
@@ -465,7 +465,7 @@ zkResult Library::loadFamilyDefault(Handle driver, std::int32_t scope) {
 zkResult Library::applySettingsDocument(const Device& device, const std::string& content,
                                         MissingProperties missing, std::string& report) {
     StoreSettings access(*store_, device, [this](Handle h, const std::vector<std::string>& values) {
-        return writeValues(h, values);
+        return writer().writeValues(h, values);
     });
     std::vector<SettingsEntry> entries;
     if (zkResult r = parseSettingsDocument(content, originOf(*store_, device).family, access,

@@ -24,6 +24,9 @@ struct MethodCall {
     ComponentStore& store;
     std::span<const std::string> arguments;
     std::int32_t result = 0;
+    // Writes value 0 of a property from text as a caller's writeString would (write rights,
+    // limits, the device's consent, then its reaction).
+    std::function<zkResult(Handle property, std::string_view text)> writeValue;
     // Work the library runs once it has released its lock, before the call returns: what
     // must call the library again (an acquisition that publishes its results).
     std::vector<std::function<void()>> afterUnlock;

@@ -282,7 +282,7 @@ MethodAction VirtualDevice::actionFor(const ComponentDescription& method, Handle
         zkResult r = ZK_OK;
         for (std::size_t i = 0; i < targets.size() && r == ZK_OK; ++i) {
             Handle target = call.store.resolvePath(call.store.raw(handle).parent, targets[i]);
-            r = assignOne(call.store, target, call.arguments[i]);
+            r = assignOne(call, target, call.arguments[i]);
         }
         journal_ = nullptr;
         if (r != ZK_OK) {
@@ -292,26 +292,12 @@ MethodAction VirtualDevice::actionFor(const ComponentDescription& method, Handle
     };
 }
 
-zkResult VirtualDevice::assignOne(ComponentStore& store, Handle target,
-                                  const std::string& argument) {
-    Component* c = target == -1 ? nullptr : store.find(target);
-    if (c == nullptr || !c->property) {
+zkResult VirtualDevice::assignOne(MethodCall& call, Handle target, const std::string& argument) {
+    if (target == -1) {
         return PH_COMPONENT_NOT_FOUND;
     }
-    if ((c->flags & ZK_CF_WRITE) == 0) {
-        return PH_NO_WRITE_RIGHTS;
-    }
-    PropertyData proposed = *c->property;
-    if (zkResult r = proposed.write(argument, 0, (c->flags & ZK_CF_FIXED_SIZE) != 0); r != ZK_OK) {
-        return r;
-    }
-    if (zkResult r = acceptWrite(store, target, proposed); r != ZK_OK) {
-        return r;
-    }
-    remember(store, target);
-    *store.raw(target).property = std::move(proposed);
-    changedHere(store, target);
-    return ZK_OK;
+    remember(call.store, target);
+    return call.writeValue(target, argument);
 }
 
 void VirtualDevice::remember(const ComponentStore& store, Handle property) {

@@ -61,7 +61,7 @@ private:
     void collectRules(ComponentStore& store, Handle list, const ComponentDescription& description);
     MethodAction actionFor(const ComponentDescription& method, Handle handle);
     // One target of an "assign" method, written as writeString writes it.
-    zkResult assignOne(ComponentStore& store, Handle target, const std::string& argument);
+    zkResult assignOne(MethodCall& call, Handle target, const std::string& argument);
     // While a method call keeps a journal: the property's state before its first change.
     void remember(const ComponentStore& store, Handle property);
     void rollBack(ComponentStore& store, std::vector<SavedProperty>& journal);
