@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the fuzz preset: clang, ASan + UBSan) and runs each for SECONDS
-# (default 60) on its seeds in fuzz/corpus/<name> and what earlier runs found in
+# (default 60) on its seeds in fuzz/corpus/<name> (and, for descriptions, the test fixtures of
+# tests/data/zkDeviceManager) and what earlier runs found in
 # build/fuzz/corpus/<name>, with its dictionary. The seeds stay as they are. A finding stops
 # the run with the fuzzer's report; the input is kept as build/fuzz/<kind>-<hash>.
 #   scripts/fuzz.sh [SECONDS] [NAME...]
@@ -22,7 +23,10 @@ for name in "${targets[@]}"; do
     options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
              -print_final_stats=1 -artifact_prefix=build/fuzz/)
     [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
+    seeds=("fuzz/corpus/$name")
+    # The device descriptions of the library's tests seed the descriptions target too.
+    [ "$name" = descriptions ] && seeds+=(tests/data/zkDeviceManager)
     mkdir -p "build/fuzz/corpus/$name"
     echo "== fuzz_$name for $seconds s"
-    "build/fuzz/bin/fuzz_$name" "build/fuzz/corpus/$name" "fuzz/corpus/$name" "${options[@]}"
+    "build/fuzz/bin/fuzz_$name" "build/fuzz/corpus/$name" "${seeds[@]}" "${options[@]}"
 done

@@ -7,46 +7,6 @@
 #include <filesystem>
 #include <string>
 
-inline const char* kCameraXml = R"(<?xml version="1.0"?>
-<device serial="ACQ0001" product="AcqCam" family="AcqFamily" requestCount="4" maxRequestCount="16">
-  <driver>
-    <list name="Base">
-      <list name="Camera">
-        <int name="Binning" value="1" flags="writable">
-          <choice text="Off" value="1"/><choice text="2x" value="2"/>
-        </int>
-        <int name="Width" value="64" min="8" max="256" step="2" flags="writable"/>
-        <rule target="Width" max="256 / {Binning}"/>
-        <int name="Height" value="48" min="2" max="256" flags="writable"/>
-        <int name="ExposeTime_us" value="10000" min="10" max="1000000" flags="writable"/>
-        <double name="Gain_dB" value="0" min="0" max="24" flags="writable"/>
-        <double name="FrameRate_Hz" value="25" min="0.001" max="1000" flags="writable"/>
-        <int name="FrameRateMode" value="1" flags="writable">
-          <choice text="Fixed" value="0"/><choice text="AsFastAsPossible" value="1"/>
-        </int>
-        <double name="Temperature_C" value="40"/>
-      </list>
-      <list name="ImageFormatControl">
-        <int name="PixelFormat" value="1" flags="writable">
-          <choice text="Mono8" value="1"/><choice text="Mono12" value="7"/>
-          <choice text="RGBx888Packed" value="3"/><choice text="RGB888Planar" value="5"/>
-          <choice text="YUV422Planar" value="12"/>
-        </int>
-        <int name="LUT" value="0 1 2 3" min="0" max="4095" flags="writable fixed vector"/>
-        <double name="Gamma" value="1" flags="writable">
-          <choice text="Linear" value="1"/><choice text="Video" value="0.45"/>
-        </double>
-        <int name="Defects" value="5 6 7" flags="writable"/>
-      </list>
-      <string name="Label" value="camera one" flags="writable"/>
-      <int name="Debug" value="0" flags="writable hidden"/>
-    </list>
-    <list name="IOSubSystem">
-      <int name="Output" value="0" flags="writable"/>
-    </list>
-  </driver>
-</device>)";
-
 class AcquisitionTest : public LibraryTest {
 protected:
     void SetUp() override {
@@ -55,7 +15,7 @@ protected:
         settingsDir_ = ::mkdtemp(pattern.data());
         setenv("ZKDM_SETTINGS_DIR", settingsDir_.c_str(), 1);
         LibraryTest::SetUp();
-        device_ = addDevice(kCameraXml);
+        device_ = addDevice(fixtureFile("AcqCam.xml"));
         ASSERT_EQ(openDevice(device_, &driver_), ZK_OK);
     }
     void TearDown() override {

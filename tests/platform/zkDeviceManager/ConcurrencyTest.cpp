@@ -40,8 +40,7 @@ void walk(zkHandle list, std::atomic<int>& unexpected) {
 
 TEST_F(ConcurrencyTest, ReadersAndWritersRunAtOnce) {
     zkHandle driver = openFixture();
-    zkHandle other = addDevice(R"(<device serial="OTHER" product="P"><driver>
-        <list name="Base"><int name="X" value="1"/></list></driver></device>)");
+    zkHandle other = addDevice(fixtureFile("OtherDevice.xml"));
     zkHandle gain = at(driver, "Base/Gain");
     zkHandle binning = at(driver, "Base/BinningH");
     zkHandle width = at(driver, "Base/Width");

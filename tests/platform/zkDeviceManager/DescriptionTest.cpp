@@ -125,9 +125,7 @@ TEST_F(DescriptionTest, RefusedDescriptionsNameLineAndProblem) {
 }
 
 TEST_F(DescriptionTest, EntryMembersCanBeLeftOutAndAdded) {
-    zkHandle device =
-        addDevice(R"(<device serial="S" product="P"><entry omit="UserData Capabilities">
-        <string name="Location" value="lab 3" flags="writable"/></entry></device>)");
+    zkHandle device = addDevice(fixtureFile("EntryOmitsAndAdds.xml"));
     EXPECT_EQ(at(device, "UserData"), ZK_INVALID_HANDLE);
     EXPECT_EQ(at(device, "Capabilities"), ZK_INVALID_HANDLE);
     EXPECT_EQ(text(at(device, "Location")), "lab 3");

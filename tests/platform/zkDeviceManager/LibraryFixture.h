@@ -15,45 +15,6 @@
 #include <string>
 #include <vector>
 
-// A small device that shows every kind of component the tests need.
-inline const char* kFixtureXml = R"(<?xml version="1.0"?>
-<device serial="FIX0001" product="FixtureCam" requestCount="4" maxRequestCount="16">
-  <driver>
-    <list name="Base" content="plain" doc="setting">
-      <int name="Gain" value="10" min="0" max="255" step="5" flags="writable" doc="Gain doc"/>
-      <int name="Mode" value="1" flags="writable">
-        <choice text="Off" value="0"/><choice text="On" value="1"/><choice text="Auto Mode" value="7"/>
-      </int>
-      <int name="ReadOnly" value="3"/>
-      <int64 name="Big" value="5000000000" flags="writable">
-        <choice text="Five G" value="5000000000"/><choice text="One" value="1"/>
-      </int64>
-      <int64 name="Counter" value="9000000000" min="0" flags="writable"/>
-      <double name="Exposure" value="1.5" min="0.5" max="100" format="%.2f" flags="writable"/>
-      <double name="Gamma" value="1" flags="writable">
-        <choice text="Linear" value="1"/><choice text="Video" value="0.45"/>
-      </double>
-      <string name="Label" value="hello" flags="writable"/>
-      <string name="Long" repeat="1000">0123456789</string>
-      <int name="Fixed3" value="1 2 3" min="0" max="9" flags="writable fixed vector"/>
-      <int name="Grow" value="1" flags="writable"/>
-      <list name="Sub" content="&lt;color&gt;rred">
-        <list name="Deeper"><int name="Gain" value="99" flags="writable"/></list>
-        <list name="Empty"/>
-      </list>
-      <int name="BinningH" value="1" flags="writable">
-        <choice text="Off" value="1"/><choice text="2x" value="2"/>
-      </int>
-      <int name="Width" value="640" min="16" max="640" step="16" flags="writable"/>
-      <rule target="Width" max="640 / {BinningH}"/>
-      <method name="Sum@iif" action="sum"/>
-      <method name="Assign@iii" action="assign" targets="Gain Width"/>
-      <method name="Reset@v" action="restore" target="."/>
-      <method name="Broken@i" action="fail" code="-2100"/>
-    </list>
-  </driver>
-</device>)";
-
 // The text of a fixture file of tests/data/zkDeviceManager; empty when it cannot be read.
 inline std::string fixtureFile(const std::string& name) {
     std::ifstream in(std::string(ZKDM_TEST_DATA_DIR) + "/" + name, std::ios::binary);
@@ -82,9 +43,11 @@ protected:
     }
     void TearDown() override { closeLibrary(); }
 
-    zkHandle addDevice(const char* xml = kFixtureXml) {
+    // Lists the device a description text describes; the small device that shows every kind
+    // of component the tests need when none is given.
+    zkHandle addDevice(const std::string& xml = fixtureFile("FixtureCam.xml")) {
         zkHandle device = ZK_INVALID_HANDLE;
-        EXPECT_EQ(zkTestAddDevice(xml, &device), ZK_OK);
+        EXPECT_EQ(zkTestAddDevice(xml.c_str(), &device), ZK_OK);
         return device;
     }
     zkHandle openFixture() {

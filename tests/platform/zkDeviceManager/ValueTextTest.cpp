@@ -116,11 +116,7 @@ TEST_F(ValueTextTest, WritesParseEachTypeAndRefuseWithTheRightCode) {
 // for numbers, so that settings files and callers cannot grow it without bound.
 TEST_F(ValueTextTest, GrowingPropertiesStopAtTheValueLimit) {
     zkHandle driver = ZK_INVALID_HANDLE;
-    ASSERT_EQ(openDevice(addDevice(R"(<device serial="LIMIT" product="P"><driver><list name="L">
-        <string name="Texts" count="65536" value="x" flags="writable"/>
-        <int name="Numbers" count="65536" value="1" flags="writable"/></list></driver></device>)"),
-                         &driver),
-              ZK_OK);
+    ASSERT_EQ(openDevice(addDevice(fixtureFile("FullVectors.xml")), &driver), ZK_OK);
     for (const char* path : {"L/Texts", "L/Numbers"}) {
         const zkHandle h = at(driver, path);
         EXPECT_EQ(writeString(h, "2", 65535), ZK_OK) << path;
