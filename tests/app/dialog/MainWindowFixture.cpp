@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "propmodel/COptionTreeDeviceManager.h"
+#include "WindowRows.h"
 
 #include <zkDeviceManagerTest.h>
 
@@ -25,45 +25,21 @@ QComboBox& MainWindowTest::DeviceCombo() const {
 }
 
 QStringList MainWindowTest::DeviceEntries() const {
-    QStringList entries;
-    for (int i = 0; i < DeviceCombo().count(); ++i) {
-        entries.append(DeviceCombo().itemText(i));
-    }
-    return entries;
+    return window_rows::DeviceEntries(*dialog);
 }
 
 void MainWindowTest::ChooseDevice(const QString& serial) {
-    const int index = DeviceCombo().findText(serial);
-    ASSERT_GE(index, 0) << serial.toStdString();
-    DeviceCombo().setCurrentIndex(index);
-    emit DeviceCombo().activated(index);
+    ASSERT_TRUE(window_rows::ChooseDevice(*dialog, serial)) << serial.toStdString();
 }
 
 COptionTreeItem* MainWindowTest::Row(const QStringList& path) {
-    COptionTreeDeviceManager& grid = *dialog->GetGrid();
-    COptionTreeItem* parent = grid.GetRootItem();
-    for (const QString& label : path) {
-        COptionTreeItem* found = nullptr;
-        for (COptionTreeItem* item = parent->GetFirstChild(); item; item = item->GetNextSibling()) {
-            if (item->GetLabel() == label) {
-                found = item;
-                break;
-            }
-        }
-        if (found == nullptr) {
-            ADD_FAILURE() << "no row " << label.toStdString();
-            return nullptr;
-        }
-        if (label != path.back() && !found->IsExpanded()) {
-            grid.ToggleItem(*found);
-            QCoreApplication::processEvents();
-        }
-        parent = found;
+    COptionTreeItem* row = window_rows::FindRow(*dialog, path);
+    if (row == nullptr) {
+        ADD_FAILURE() << "no row " << path.join('/').toStdString();
     }
-    return parent;
+    return row;
 }
 
 QPoint MainWindowTest::ValuePoint(COptionTreeItem& row) const {
-    COptionTreeDeviceManager& grid = *dialog->GetGrid();
-    return grid.GetRowRects(*grid.FindRow(row)).value.center();
+    return window_rows::ValuePoint(*dialog, row);
 }

@@ -32,7 +32,8 @@ protected:
     // The grid row reached through the labels of its ancestors and its own, expanding on the
     // way; none (and a failure) when there is none.
     COptionTreeItem* Row(const QStringList& path);
-    // Where a row's value is shown, in the coordinates of the grid's row list.
+    // Where a row's value is shown, in the coordinates of the grid's row list, once scrolled
+    // into view.
     QPoint ValuePoint(COptionTreeItem& row) const;
 
     // Handles events until `condition` holds; false when it does not within a deadline far

@@ -5,10 +5,7 @@
 
 #include "devaccess/Property.h"
 
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QTimer>
+#include "WindowRows.h"
 
 namespace {
 
@@ -19,31 +16,8 @@ protected:
         ChooseDevice("VD000001");
         QTest::mouseClick(dialog->Control(IDC_INIT), Qt::LeftButton);
     }
-    // Right-clicks the row and chooses the menu's entry; the entries offered, none when no
-    // menu opened.
     QStringList RightClickAndChoose(COptionTreeItem& row) {
-        QStringList offered;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) {
-                return;
-            }
-            for (const QAction* action : menu->actions()) {
-                offered.append(action->text());
-            }
-            if (offered.constFirst().startsWith("&About")) {
-                menu->close(); // the window's own menu: the point missed the grid
-                return;
-            }
-            menu->setActiveAction(menu->actions().constFirst());
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        QWidget* rows = dialog->GetGrid()->GetList().viewport();
-        const QPoint at = ValuePoint(row);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
-        QApplication::sendEvent(rows, &event);
-        QCoreApplication::processEvents();
-        return offered;
+        return window_rows::RightClickAndChoose(*dialog, row);
     }
     static std::string Stored(const COptionTreeItem& row) {
         return Tolvex::revavaz::Property(CPropData::FromItem(&row)->Handle()).readS();

@@ -6,6 +6,7 @@
 
 #include "RecordingPrompts.h"
 #include "Watchdog.h"
+#include "WindowRows.h"
 
 #include "acquisition/CAcquisitionWorker.h"
 #include "propmodel/COptionTreeDeviceManager.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -41,11 +41,7 @@ protected:
     void Click(int id) { QTest::mouseClick(dialog->Control(id), Qt::LeftButton); }
     QString Caption(int id) const { return static_cast<QPushButton*>(dialog->Control(id))->text(); }
     void Choose(const QString& serial) {
-        auto& combo = *static_cast<QComboBox*>(dialog->Control(IDC_DEVICE_COMBO));
-        const int index = combo.findText(serial);
-        ASSERT_GE(index, 0);
-        combo.setCurrentIndex(index);
-        emit combo.activated(index);
+        ASSERT_TRUE(window_rows::ChooseDevice(*dialog, serial)) << serial.toStdString();
     }
     // Opens the chosen device with a small image, so that frames come quickly even when every
     // memory access is checked, and switches live on; returns once a frame is shown.

@@ -1,18 +1,13 @@
 #include "WindowSession.h"
 
-#include "propmodel/COptionTreeDeviceManager.h"
+#include "WindowRows.h"
 
 #include "optiontree/COptionTreeItemComboBox.h"
 #include "optiontree/COptionTreeItemSpinner.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 WindowSession::WindowSession(const QString& filesFolder)
     : m_files(filesFolder), m_prompts(std::make_unique<RecordingPrompts>()) {
@@ -63,60 +58,19 @@ bool WindowSession::IsEnabled(int id) const {
 }
 
 QStringList WindowSession::DeviceEntries() const {
-    const auto& combo = *static_cast<QComboBox*>(m_dialog->Control(IDC_DEVICE_COMBO));
-    QStringList entries;
-    for (int i = 0; i < combo.count(); ++i) {
-        entries.append(combo.itemText(i));
-    }
-    return entries;
+    return window_rows::DeviceEntries(*m_dialog);
 }
 
 bool WindowSession::Choose(const QString& serial) {
-    auto& combo = *static_cast<QComboBox*>(m_dialog->Control(IDC_DEVICE_COMBO));
-    const int index = combo.findText(serial);
-    if (index < 0) {
-        return false;
-    }
-    combo.setCurrentIndex(index);
-    emit combo.activated(index);
-    return true;
-}
-
-QWidget& WindowSession::RowsWindow() const {
-    return *m_dialog->GetGrid()->GetList().viewport();
+    return window_rows::ChooseDevice(*m_dialog, serial);
 }
 
 COptionTreeItem* WindowSession::Row(const QStringList& path) {
-    COptionTreeItem* parent = m_dialog->GetGrid()->GetRootItem();
-    for (const QString& label : path) {
-        COptionTreeItem* found = nullptr;
-        for (COptionTreeItem* item = parent->GetFirstChild(); item; item = item->GetNextSibling()) {
-            if (item->GetLabel() == label) {
-                found = item;
-                break;
-            }
-        }
-        if (found == nullptr) {
-            return nullptr;
-        }
-        if (label != path.back() && !found->IsExpanded()) {
-            Toggle(*found);
-        }
-        parent = found;
-    }
-    return parent;
+    return window_rows::FindRow(*m_dialog, path);
 }
 
 void WindowSession::Toggle(COptionTreeItem& row) {
-    m_dialog->GetGrid()->ToggleItem(row);
-    QCoreApplication::processEvents();
-}
-
-QPoint WindowSession::ValuePoint(COptionTreeItem& row) const {
-    COptionTreeDeviceManager& grid = *m_dialog->GetGrid();
-    grid.ScrollIntoView(&row);
-    const COptionTreeRows::Row* shown = grid.FindRow(row);
-    return shown != nullptr ? grid.GetRowRects(*shown).value.center() : QPoint(-1, -1);
+    window_rows::Toggle(*m_dialog, row);
 }
 
 bool WindowSession::TypeValue(COptionTreeItem& row, const QString& text) {
@@ -124,7 +78,8 @@ bool WindowSession::TypeValue(COptionTreeItem& row, const QString& text) {
     if (spinner == nullptr) {
         return false;
     }
-    QTest::mouseClick(&RowsWindow(), Qt::LeftButton, {}, ValuePoint(row));
+    QTest::mouseClick(&window_rows::RowsWindow(*m_dialog), Qt::LeftButton, {},
+                      window_rows::ValuePoint(*m_dialog, row));
     QLineEdit& edit = spinner->GetEdit();
     if (!edit.isVisible()) {
         return false;
@@ -141,7 +96,8 @@ bool WindowSession::ChooseValue(COptionTreeItem& row, const QString& text) {
     if (combo == nullptr) {
         return false;
     }
-    QTest::mouseClick(&RowsWindow(), Qt::LeftButton, {}, ValuePoint(row));
+    QTest::mouseClick(&window_rows::RowsWindow(*m_dialog), Qt::LeftButton, {},
+                      window_rows::ValuePoint(*m_dialog, row));
     const int wanted = combo->findText(text);
     if (!combo->isVisible() || wanted < 0) {
         return false;
@@ -154,23 +110,7 @@ bool WindowSession::ChooseValue(COptionTreeItem& row, const QString& text) {
 }
 
 QStringList WindowSession::RightClickAndChoose(COptionTreeItem& row) {
-    QStringList offered;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) {
-            return;
-        }
-        for (const QAction* action : menu->actions()) {
-            offered.append(action->text());
-        }
-        menu->setActiveAction(menu->actions().constFirst());
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    const QPoint at = ValuePoint(row);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, RowsWindow().mapToGlobal(at));
-    QApplication::sendEvent(&RowsWindow(), &event);
-    QCoreApplication::processEvents();
-    return offered;
+    return window_rows::RightClickAndChoose(*m_dialog, row);
 }
 
 bool WindowSession::Eventually(const std::function<bool()>& condition, int deadline_ms) {

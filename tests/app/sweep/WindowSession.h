@@ -64,9 +64,6 @@ public:
     static bool Eventually(const std::function<bool()>& condition, int deadline_ms);
 
 private:
-    QPoint ValuePoint(COptionTreeItem& row) const;
-    QWidget& RowsWindow() const;
-
     QDir m_files;
     std::unique_ptr<RecordingPrompts> m_prompts;
     std::unique_ptr<CQuorinDlg> m_dialog;

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "WindowRows.h"
 
 #include "propmodel/COptionTreeDeviceManager.h"
 
@@ -68,7 +69,7 @@ protected:
         }
         ASSERT_TRUE(dialog->IsShowingControls());
     }
-    QWidget& Rows() { return *dialog->GetGrid()->GetList().viewport(); }
+    QWidget& Rows() { return window_rows::RowsWindow(*dialog); }
 };
 
 } // namespace
