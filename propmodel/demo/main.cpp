@@ -1,31 +1,29 @@
 // A window with the device grid on the virtual cameras: opens a device (the colour camera
 // unless a serial is given), shows its branches and keeps them current every 500 ms. A right
-// click on a row calls a method or sets the row back to its default.
+// click on a row opens the program's row menu (call a method, set the row to its default).
 //
 //   propmodel-demo [--full-tree] [--debug-info] [SERIAL]
 
+#include "propmodel/CGridRowMenu.h"
 #include "propmodel/COptionTreeDeviceManager.h"
-#include "propmodel/CPropDataMeth.h"
 #include "propmodel/GridNotifyRelay.h"
 
 #include "devaccess/TolvexRevavazException.h"
 #include "prompt/PromptService.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
-// The right-click menu of the grid's rows.
-class RowMenu : public QObject {
+// Shows the grid's row menu on a right click; a failure of the device manager is shown in a
+// box.
+class RowMenuFilter : public QObject {
 public:
-    RowMenu(COptionTreeDeviceManager& grid, GridNotifyRelay& relay)
-        : QObject(&grid), m_grid(grid), m_relay(relay) {
+    explicit RowMenuFilter(COptionTreeDeviceManager& grid) : QObject(&grid), m_grid(grid) {
         grid.GetList().viewport()->installEventFilter(this);
     }
 
@@ -34,23 +32,8 @@ protected:
         if (event->type() != QEvent::ContextMenu) {
             return false;
         }
-        const QPoint point = static_cast<QContextMenuEvent*>(event)->pos();
-        CPropData* data = CPropData::FromItem(m_grid.ItemFromPoint(point));
-        if (data == nullptr) {
-            return true;
-        }
-        QMenu menu;
-        QAction* call = menu.addAction(QStringLiteral("&Call"));
-        call->setEnabled(dynamic_cast<CPropDataMeth*>(data) != nullptr);
-        QAction* reset = menu.addAction(QStringLiteral("&Set To Default"));
-        QAction* chosen = menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
         try {
-            if (chosen == call) {
-                static_cast<CPropDataMeth*>(data)->Call(m_grid.GetPrompts());
-            } else if (chosen == reset) {
-                data->GetComponent().restoreDefault();
-                m_grid.SelectDevice(m_relay.CurrentSerial());
-            }
+            CGridRowMenu(m_grid).Show(static_cast<QContextMenuEvent*>(event)->globalPos(), &m_grid);
         } catch (const Tolvex::revavaz::TolvexRevavazException& error) {
             m_grid.GetPrompts().ShowMessage(QString::fromStdString(error.what()),
                                             PromptIcon::Warning, PromptButtons::Ok);
@@ -60,7 +43,6 @@ protected:
 
 private:
     COptionTreeDeviceManager& m_grid;
-    GridNotifyRelay& m_relay;
 };
 
 } // namespace
@@ -91,7 +73,7 @@ int main(int argc, char* argv[]) {
         grid.setWindowTitle(QString::fromStdString("zkQuorin grid - " + serial));
         grid.SetNotifyTarget(true, &relay);
         prompts.SetParentWindow(&grid);
-        RowMenu menu(grid, relay);
+        RowMenuFilter menu(grid);
 
         QObject receiver; // the images of the worker are not shown here
         grid.OpenDevice(serial, 0x8000, &receiver);
