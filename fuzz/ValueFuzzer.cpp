@@ -84,15 +84,11 @@ bool readInteger(std::string_view token, int64_t& out) {
     return errno == 0;
 }
 
-// A double in decimal notation: an optional "+", then std::from_chars's decimal form (an
-// optional "-", digits with an optional fraction and exponent), as the library reads it. So
-// "+-1.5" reads as -1.5, while integers take one sign at most.
+// A double in decimal notation: one sign at most, then digits with an optional fraction and
+// exponent.
 bool readDouble(std::string_view token, double& out) {
     const std::string text(token);
-    std::size_t first = text[0] == '+' ? 1 : 0;
-    if (first < text.size() && text[first] == '-') {
-        ++first;
-    }
+    const std::size_t first = (text[0] == '+' || text[0] == '-') ? 1 : 0;
     if (first == text.size() ||
         !(std::isdigit(static_cast<unsigned char>(text[first])) != 0 || text[first] == '.')) {
         return false;

@@ -49,10 +49,10 @@ bool parseInteger(std::string_view text, std::int64_t& out) {
 }
 
 bool parseDouble(std::string_view text, double& out) {
-    if (!text.empty() && text[0] == '+') {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
+    // std::from_chars reads a '-' but not a '+': after a '+' no other sign may follow.
+    const bool plus = text.starts_with('+');
+    text.remove_prefix(plus ? 1 : 0);
+    if (text.empty() || (plus && text.starts_with('-'))) {
         return false;
     }
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
