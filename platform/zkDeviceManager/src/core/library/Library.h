@@ -90,10 +90,20 @@ public:
 private:
     Library() = default;
 
-    const Component* component(Handle h, zkResult& error) const;
+    // The component a caller's handle names; `h` becomes its handle in the store.
+    const Component* component(Handle& h, zkResult& error) const;
     const PropertyData* property(Handle h, zkResult& error) const;
-    // The frame of the getters: a null `out` is refused; under the read lock, `read` gets the
-    // component `h` (or its property) and `*out`, fills `*out` and answers the result.
+    // The store's handle for a caller's: the driver handle of a device's current opening
+    // stands for the root list of its driver tree, that of an earlier opening for none (-1).
+    Handle storeHandle(Handle h) const;
+    // The caller's handle for one of the store's: the root list of an open device's driver
+    // tree is seen as the driver handle of its opening.
+    Handle publicHandle(Handle h) const;
+    // The driver handle of the current opening of the device in `segment`; -1 while closed.
+    Handle openingOf(std::uint32_t segment) const;
+    // The frame of the getters: a null `out` is refused; under the read lock, `read` fills
+    // `*out` and answers the result. readComponent's `read` gets the component's store handle,
+    // the component and `*out`; readProperty's the property and `*out`.
     template <typename Out, typename Read>
     zkResult readComponent(Handle h, Out* out, Read read) const;
     template <typename Out, typename Read>
@@ -135,6 +145,11 @@ private:
     std::vector<NamedDriver> drivers_;
     std::vector<std::unique_ptr<Device>> devices_;
     std::vector<Device*> deviceBySegment_;
+    // By segment, the driver handle of the device's current opening (-1 while it is closed),
+    // and the number of the last opening. The count goes on over library sessions, so that a
+    // driver handle of an earlier session does not name an opening of a later one.
+    std::vector<Handle> openings_;
+    std::uint16_t openingCount_ = 0;
     Handle deviceList_ = -1;
     Handle descriptionErrors_ = -1;
 };

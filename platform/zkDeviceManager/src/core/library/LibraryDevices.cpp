@@ -1,8 +1,12 @@
-// Opening and closing devices, and finding the device behind a device or driver handle.
+// Opening and closing devices, and finding the device behind a device or driver handle. Each
+// opening has a driver handle of its own (Handle.h), so that a caller still holding the driver
+// handle of an earlier opening, or a request number it took under one, cannot act on a later
+// opening: every use of such a handle is refused.
 #include "Library.h"
 
 #include "core/driver/DeviceAcquisition.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace zkdm {
@@ -27,16 +31,34 @@ zkResult Library::driverOf(Handle driver, Device*& device) const {
     if (!store_) {
         return DEV_LIBRARY_NOT_INITIALISED;
     }
-    device = driver < 0 || segmentOf(driver) >= deviceBySegment_.size()
-                 ? nullptr
-                 : deviceBySegment_[segmentOf(driver)];
+    const std::uint32_t segment = deviceSegmentOf(driver);
+    device = driver < 0 || segment >= deviceBySegment_.size() ? nullptr : deviceBySegment_[segment];
     if (device == nullptr) {
         return DEV_HANDLE_INVALID;
     }
     if (device->driverHandle() == -1) {
         return DEV_NOT_OPEN;
     }
-    return device->driverHandle() == driver ? ZK_OK : DEV_HANDLE_INVALID;
+    return openingOf(segment) == driver ? ZK_OK : DEV_HANDLE_INVALID;
+}
+
+Handle Library::openingOf(std::uint32_t segment) const {
+    return segment < openings_.size() ? openings_[segment] : -1;
+}
+
+Handle Library::storeHandle(Handle h) const {
+    if (!isDriverHandle(h)) {
+        return h;
+    }
+    const std::uint32_t segment = deviceSegmentOf(h);
+    return openingOf(segment) == h ? deviceBySegment_[segment]->driverHandle() : -1;
+}
+
+Handle Library::publicHandle(Handle h) const {
+    const std::uint32_t segment = segmentOf(h);
+    const Device* d =
+        h >= 0 && segment < deviceBySegment_.size() ? deviceBySegment_[segment] : nullptr;
+    return d != nullptr && d->driverHandle() == h ? openingOf(segment) : h;
 }
 
 zkResult Library::openDevice(Handle device, Handle* driver) {
@@ -49,6 +71,7 @@ zkResult Library::openDevice(Handle device, Handle* driver) {
     if (zkResult r = deviceOf(device, d); r != ZK_OK) {
         return r;
     }
+    const std::uint32_t segment = segmentOf(device);
     if (d->driverHandle() == -1) {
         if (!d->isPresent(*store_)) {
             return DEV_NOT_PRESENT;
@@ -56,9 +79,11 @@ zkResult Library::openDevice(Handle device, Handle* driver) {
         if (zkResult r = d->open(*store_); r != ZK_OK) {
             return r;
         }
+        openings_.resize(std::max<std::size_t>(openings_.size(), segment + 1), -1);
+        openings_[segment] = makeDriverHandle(segment, ++openingCount_);
         loadStartupSetting(*d);
     }
-    *driver = d->driverHandle();
+    *driver = openings_[segment];
     return ZK_OK;
 }
 
@@ -72,7 +97,7 @@ zkResult Library::queryDriverHandle(Handle device, Handle* driver) const {
     if (zkResult r = deviceOf(device, d); r != ZK_OK) {
         return r;
     }
-    *driver = d->driverHandle();
+    *driver = openingOf(segmentOf(device));
     return ZK_OK;
 }
 
@@ -89,11 +114,12 @@ zkResult Library::closeDevice(Handle driver, Handle device) {
         if (d->driverHandle() == -1) {
             return DEV_NOT_OPEN;
         }
-        if (d->driverHandle() != driver) {
+        if (openingOf(segmentOf(device)) != driver) {
             return DEV_HANDLE_INVALID;
         }
         acquisition = d->acquisition();
         d->close(*store_);
+        openings_[segmentOf(device)] = -1;
     }
     if (acquisition) {
         acquisition->shutdown();
