@@ -5,9 +5,10 @@
 //
 // A refused write answers one of the codes of a refused value and changes nothing. An
 // accepted write stores what the text says: a text as it is; numbers as written, each one a
-// number of the property's type in decimal (or 0x hexadecimal for integers) inside the limits,
-// or a dictionary value; and every value it stored reads back as a text that writes the same
-// value again. Restoring the defaults then brings every property back to its first state.
+// number of the property's type in decimal (or 0x hexadecimal for integers) inside the limits
+// and, for integers, on the step grid, or a dictionary value; and every value it stored reads back
+// as a text that writes the same value again. Restoring the defaults then brings every property
+// back to its first state.
 #include "FuzzSupport.h"
 #include "zkDeviceManagerTest.h"
 
@@ -84,15 +85,11 @@ bool readInteger(std::string_view token, int64_t& out) {
     return errno == 0;
 }
 
-// A double in decimal notation: an optional "+", then std::from_chars's decimal form (an
-// optional "-", digits with an optional fraction and exponent), as the library reads it. So
-// "+-1.5" reads as -1.5, while integers take one sign at most.
+// A double in decimal notation: one sign at most, then digits with an optional fraction and
+// exponent.
 bool readDouble(std::string_view token, double& out) {
     const std::string text(token);
-    std::size_t first = text[0] == '+' ? 1 : 0;
-    if (first < text.size() && text[first] == '-') {
-        ++first;
-    }
+    const std::size_t first = (text[0] == '+' || text[0] == '-') ? 1 : 0;
     if (first == text.size() ||
         !(std::isdigit(static_cast<unsigned char>(text[first])) != 0 || text[first] == '.')) {
         return false;
@@ -103,6 +100,14 @@ bool readDouble(std::string_view token, double& out) {
     char* end = nullptr;
     out = std::strtod(text.c_str() + (text[0] == '+' ? 1 : 0), &end);
     return end == text.c_str() + text.size();
+}
+
+// Whether `value` lies on the grid base + k * step (step > 0), in arithmetic that cannot
+// overflow.
+bool onGrid(int64_t value, int64_t base, int64_t step) {
+    const auto a = static_cast<uint64_t>(value);
+    const auto b = static_cast<uint64_t>(base);
+    return (value >= base ? a - b : b - a) % static_cast<uint64_t>(step) == 0;
 }
 
 class FixtureDevice {
@@ -242,6 +247,7 @@ private:
         const bool isDouble = property.type == ZK_CT_PROP_FLOAT;
         const std::string min = constant(property.handle, ZK_VAL_MIN);
         const std::string max = constant(property.handle, ZK_VAL_MAX);
+        const std::string step = constant(property.handle, ZK_VAL_STEP);
         for (std::size_t t = 0; t < tokens.size(); ++t) {
             const std::string& stored = after.values[first + t];
             if (isDouble) {
@@ -266,6 +272,11 @@ private:
                     (!max.empty() && value > std::strtoll(max.c_str(), nullptr, 10)) ||
                     (property.type == ZK_CT_PROP_INT && (value < INT32_MIN || value > INT32_MAX))) {
                     zkfuzz::fail("an integer was stored as another value or outside its limits");
+                }
+                if (!step.empty() && std::strtoll(step.c_str(), nullptr, 10) > 0 &&
+                    !onGrid(value, min.empty() ? 0 : std::strtoll(min.c_str(), nullptr, 10),
+                            std::strtoll(step.c_str(), nullptr, 10))) {
+                    zkfuzz::fail("an integer off its step grid was accepted");
                 }
             }
         }

@@ -218,7 +218,20 @@ typedef struct ImageBuffer {
  * caller later releases with free(). */
 typedef char* (*zkStringCopyFn)(const char* text, size_t size);
 
-/* Library and devices */
+/* Library and devices.
+ *
+ * openDevice answers the driver handle of the device's opening, and every opening has a new
+ * one (queryDriverHandle answers that of the current opening, -1 while the device is
+ * closed). The driver handle is what the driver operations take (findDriverList, acquisition,
+ * settings), and in the component operations it stands for the root list of the open
+ * device's driver tree, as which walks and searches also find it. Once its opening is closed
+ * the handle is refused everywhere: DEV_NOT_OPEN while the device stays closed,
+ * DEV_HANDLE_INVALID once it is open again, PH_COMPONENT_ID_INVALID as a component. (Only
+ * after 65536 further openings may a number come round again.) Request numbers are the
+ * indexes 0 to the request count - 1, which each opening numbers anew; they name a request
+ * together with the driver handle of their opening only, so that a request number taken
+ * before a close reaches no request of a later opening. Handles of the components inside the
+ * driver tree stay the same from one opening to the next. */
 ZKDM_API zkResult DMR_Init(zkHandle* deviceList);
 ZKDM_API zkResult closeLibrary(void);
 ZKDM_API zkResult getDeviceCount(uint32_t* count);

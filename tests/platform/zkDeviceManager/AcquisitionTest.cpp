@@ -235,6 +235,30 @@ TEST_F(AcquisitionTest, ClosingWakesACallerWaitingWithoutTimeLimit) {
     EXPECT_TRUE(answer == DEV_NOT_OPEN || answer == DEV_HANDLE_INVALID) << answer;
 }
 
+// A request number belongs to the opening it was taken under: once the device was closed and
+// opened again, the earlier driver handle reaches none of the new opening's requests, such as
+// one another caller holds now.
+TEST_F(AcquisitionTest, RequestsOfAnEarlierOpeningCannotReachTheNewOne) {
+    const zkHandle earlier = driver_;
+    ASSERT_GE(requestImage(earlier, 0, 0), 0);
+    const int32_t held = waitResult();
+    ASSERT_EQ(closeDevice(earlier, device_), ZK_OK);
+    ASSERT_EQ(openDevice(device_, &driver_), ZK_OK);
+    ASSERT_EQ(requestImage(driver_, 0, 0), held) << "the new opening numbers its requests anew";
+    ASSERT_EQ(waitResult(), held);
+
+    ImageBuffer* buffer = nullptr;
+    ASSERT_EQ(createImageBuffer(&buffer, 0), ZK_OK);
+    int32_t requestNr = -1;
+    EXPECT_EQ(unlockRequest(earlier, held), DEV_HANDLE_INVALID);
+    EXPECT_EQ(getRequestImageBuffer(earlier, held, &buffer), DEV_HANDLE_INVALID);
+    EXPECT_EQ(waitForResult(earlier, 0, 0, &requestNr), DEV_HANDLE_INVALID);
+    EXPECT_EQ(resetRequestQueue(earlier, 0, 0), DEV_HANDLE_INVALID);
+    EXPECT_EQ(requestImage(earlier, 0, 0), DEV_HANDLE_INVALID);
+    EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
+    EXPECT_EQ(unlockRequest(driver_, held), ZK_OK) << "the request stayed its holder's";
+}
+
 // Used as the program's acquisition worker uses it: a worker thread and the user-interface
 // thread queue requests at once until the queue is full, the worker waits in 200 ms steps,
 // keeps the newest good request, and the user-interface thread keeps the shown one away from

@@ -105,4 +105,37 @@ TEST_F(ConcurrencyTest, ReadersAndWritersRunAtOnce) {
     EXPECT_EQ(size(requests), static_cast<uint32_t>(2 + (kRounds - 1) % 7));
 }
 
+// A caller goes on with the driver handle of an opening while another thread closes the device
+// and opens it again: once the close has returned, none of its calls reaches a later opening.
+TEST_F(ConcurrencyTest, TheHandleOfAClosedOpeningReachesNoLaterOne) {
+    const zkHandle earlier = openFixture();
+    std::atomic<bool> closed{false};
+    std::atomic<bool> reopening{true};
+    std::atomic<int> reached{0};
+    std::atomic<int> rounds{0};
+    std::thread holder([&] {
+        for (; reopening; ++rounds) {
+            const bool afterClose = closed;
+            int32_t requestNr = -1;
+            const bool succeeded = requestImage(earlier, 0, 0) >= 0 ||
+                                   waitForResult(earlier, 0, 0, &requestNr) == ZK_OK ||
+                                   unlockRequest(earlier, 0) == ZK_OK;
+            reached += afterClose && succeeded;
+        }
+    });
+    zkHandle driver = earlier;
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(closeDevice(driver, device_), ZK_OK);
+        closed = true;
+        EXPECT_EQ(openDevice(device_, &driver), ZK_OK);
+        // The holder calls at least once while the new opening lasts.
+        for (const int seen = rounds; rounds < seen + 2;) {
+            std::this_thread::yield();
+        }
+    }
+    reopening = false;
+    holder.join();
+    EXPECT_EQ(reached.load(), 0);
+}
+
 } // namespace

@@ -99,6 +99,44 @@ TEST_F(DeviceTest, OpeningPublishesTheDriverTreeAndClosingTakesItAway) {
     EXPECT_EQ(openDevice(ZK_ROOT_LIST, &driver), DEV_HANDLE_INVALID);
 }
 
+// Each opening has a driver handle of its own: that of an earlier opening is refused wherever
+// a driver or a component is named, while the current one is the root list of the driver tree
+// in every walk and search.
+TEST_F(DeviceTest, TheDriverHandleOfAnEarlierOpeningIsRefused) {
+    const zkHandle device = addDevice();
+    zkHandle earlier = ZK_INVALID_HANDLE;
+    ASSERT_EQ(openDevice(device, &earlier), ZK_OK);
+    ASSERT_EQ(closeDevice(earlier, device), ZK_OK);
+    zkHandle driver = ZK_INVALID_HANDLE;
+    ASSERT_EQ(openDevice(device, &driver), ZK_OK);
+    ASSERT_NE(driver, earlier);
+
+    zkHandle list = ZK_INVALID_HANDLE;
+    EXPECT_EQ(findDriverList(earlier, "", ZK_DLT_SETTING, 0, &list), DEV_HANDLE_INVALID);
+    EXPECT_EQ(requestImage(earlier, 0, 0), DEV_HANDLE_INVALID);
+    EXPECT_EQ(closeDevice(earlier, device), DEV_HANDLE_INVALID);
+    for (const int32_t mode : {ZK_CHECK_CONSTRUCTION, ZK_CHECK_EXISTENCE}) {
+        EXPECT_EQ(checkHandle(earlier, mode), PH_COMPONENT_ID_INVALID) << mode;
+    }
+    EXPECT_EQ(getFirstChild(earlier, &list), PH_COMPONENT_ID_INVALID);
+    EXPECT_EQ(at(earlier, "Base/Gain"), ZK_INVALID_HANDLE);
+
+    zkHandle found = ZK_INVALID_HANDLE;
+    ASSERT_EQ(findComponent(ZK_ROOT_LIST, "Driver FIX0001", &found, ZK_SEARCH_BIND_LIST, 0), ZK_OK);
+    EXPECT_EQ(found, driver);
+    std::vector<zkHandle> rootEntries;
+    zkHandle h = ZK_INVALID_HANDLE;
+    ASSERT_EQ(getFirstChild(ZK_ROOT_LIST, &h), ZK_OK);
+    while (checkHandle(h, ZK_CHECK_EXISTENCE) == ZK_OK) {
+        rootEntries.push_back(h);
+        ASSERT_EQ(getNextSibling(h, &h), ZK_OK);
+    }
+    EXPECT_EQ(rootEntries.back(), driver);
+    EXPECT_EQ(name(driver), "Driver FIX0001");
+    EXPECT_NE(at(driver, "Base/Gain"), ZK_INVALID_HANDLE);
+    EXPECT_EQ(closeDevice(driver, device), ZK_OK);
+}
+
 TEST_F(DeviceTest, DriverListsAreFoundByTypeAndName) {
     zkHandle driver = openFixture();
     struct Case {

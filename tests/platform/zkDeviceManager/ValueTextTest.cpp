@@ -84,6 +84,15 @@ TEST_F(ValueTextTest, WritesParseEachTypeAndRefuseWithTheRightCode) {
         {"Exposure", "1e3", 0, PH_VALUE_TOO_LARGE, "1.5"},
         {"Exposure", "0.1", 0, PH_VALUE_TOO_SMALL, "1.5"},
         {"Exposure", "nan", 0, PH_INVALID_VALUE, "1.5"},
+        // One sign at most, then a number; a leading '+' and an exponent are part of one.
+        {"Gain", "+20", 0, ZK_OK, "20"},
+        {"Gain", "+-5", 0, PH_INVALID_VALUE, "10"},
+        {"Exposure", "+2.5e1", 0, ZK_OK, "25"},
+        {"Exposure", "+-2", 0, PH_INVALID_VALUE, "1.5"},
+        {"Exposure", "-+2", 0, PH_INVALID_VALUE, "1.5"},
+        {"Exposure", "--2", 0, PH_INVALID_VALUE, "1.5"},
+        {"Exposure", "2e", 0, PH_INVALID_VALUE, "1.5"},
+        {"Exposure", "+", 0, PH_INVALID_VALUE, "1.5"},
         {"Gamma", "0.45", 0, ZK_OK, "Video"},
         {"Gamma", "2", 0, PH_INVALID_VALUE, "Linear"},
         {"Label", "two words", 0, ZK_OK, "two words"},
@@ -125,6 +134,36 @@ TEST_F(ValueTextTest, GrowingPropertiesStopAtTheValueLimit) {
         ASSERT_EQ(getValueCount(h, &count), ZK_OK);
         EXPECT_EQ(count, 65536) << path;
     }
+}
+
+// Steps at the ends of the value ranges, where a value's distance from its minimum does not
+// fit the type: neither the check of a write nor the clamping after a rule may overflow.
+TEST_F(ValueTextTest, StepsHoldAtTheEndsOfTheValueRanges) {
+    zkHandle driver = ZK_INVALID_HANDLE;
+    ASSERT_EQ(openDevice(addDevice(fixtureFile("WideSteps.xml").c_str()), &driver), ZK_OK);
+    const zkHandle wide = at(driver, "Base/Wide");
+    // The grid of 1000 from -9223372036854775808 holds the values that end in 192 or -808.
+    struct Case {
+        const char* written;
+        zkResult result;
+    } cases[] = {
+        {"192", ZK_OK},
+        {"808", PH_INVALID_VALUE},
+        {"5", PH_INVALID_VALUE},
+        {"-808", ZK_OK},
+        {"-9223372036854775808", ZK_OK},
+        {"3999999999999999193", PH_INVALID_VALUE},
+        {"4000000000000000192", PH_VALUE_TOO_LARGE},
+        {"3999999999999999192", ZK_OK},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(writeString(wide, c.written, 0), c.result) << c.written;
+    }
+    // A smaller maximum moves the value down onto the grid.
+    ASSERT_EQ(writeString(at(driver, "Base/WideCap"), "500", 0), ZK_OK);
+    EXPECT_EQ(text(wide), "192");
+    // A double's grid between limits this far apart is finer than doubles: the value stays.
+    EXPECT_EQ(text(at(driver, "Base/Span")), "1e+308");
 }
 
 TEST_F(ValueTextTest, CallerFormatsAreCheckedBeforeUse) {

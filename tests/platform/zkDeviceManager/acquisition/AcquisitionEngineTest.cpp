@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -163,6 +164,20 @@ TEST_F(AcquisitionEngineTest, ResetSendsQueuedRequestsBackAborted) {
     }
     EXPECT_EQ(sink.statistics().abortedRequestsCount, 2);
     EXPECT_EQ(sink.statistics().errorCount, 0);
+}
+
+TEST_F(AcquisitionEngineTest, RatesTooSlowForTheClockWaitTheLongestInterval) {
+    for (const double rate_Hz : {1e-10, 1e-300, std::numeric_limits<double>::denorm_min()}) {
+        SCOPED_TRACE(rate_Hz);
+        sink.setSettings({ZK_PF_MONO8, 8, 8, 10000.0, 0.0, rate_Hz});
+        AcquisitionEngine engine(recorder, 2);
+        ASSERT_EQ(engine.requestImage(), 0);
+        ASSERT_EQ(engine.requestImage(), 1);
+        int32_t requestNr = -1;
+        ASSERT_EQ(engine.waitForResult(-1, requestNr), ZK_OK);
+        EXPECT_EQ(engine.waitForResult(100, requestNr), DEV_WAIT_TIMEOUT)
+            << "the second frame is due a day later";
+    }
 }
 
 TEST_F(AcquisitionEngineTest, RequestCountChangesOnlyOverIdleRequests) {

@@ -21,7 +21,8 @@ public:
     virtual const std::string& serial() const = 0;
     // The device handle: the device's entry list in the device list.
     virtual Handle handle() const = 0;
-    // The root list of the open device's driver tree; -1 while closed.
+    // The root list of the open device's driver tree; -1 while closed. Callers name it by the
+    // driver handle the library gives each opening (Handle.h).
     virtual Handle driverHandle() const = 0;
     virtual bool isPresent(const ComponentStore& store) const = 0;
 

@@ -38,8 +38,9 @@ bool matches(std::string_view text, std::string_view pattern, char wildcard) {
 
 } // namespace
 
-DeviceRegistry::DeviceRegistry(ComponentStore& store)
-    : store_(store), drivers_(makeDrivers()), deviceBySegment_(1, nullptr) {
+DeviceRegistry::DeviceRegistry(ComponentStore& store, std::uint16_t& openingCount)
+    : store_(store), openingCount_(openingCount), drivers_(makeDrivers()),
+      deviceBySegment_(1, nullptr) {
     deviceList_ = store_.createList(0, 0, "Devices");
     store_.raw(deviceList_).documentation = "Every device the library knows.";
     buildOptions();
@@ -66,19 +67,49 @@ zkResult DeviceRegistry::deviceOf(Handle device, Device*& out) const {
 }
 
 zkResult DeviceRegistry::driverOf(Handle driver, Device*& out) const {
-    out = driver < 0 ? nullptr : ownerOf(driver);
+    const std::uint32_t segment = deviceSegmentOf(driver);
+    out = driver < 0 || segment >= deviceBySegment_.size() ? nullptr : deviceBySegment_[segment];
     if (out == nullptr) {
         return DEV_HANDLE_INVALID;
     }
     if (out->driverHandle() == -1) {
         return DEV_NOT_OPEN;
     }
-    return out->driverHandle() == driver ? ZK_OK : DEV_HANDLE_INVALID;
+    return openingOf(segment) == driver ? ZK_OK : DEV_HANDLE_INVALID;
 }
 
 Device* DeviceRegistry::ownerOf(Handle h) const {
     const std::uint32_t segment = segmentOf(h);
-    return segment < deviceBySegment_.size() ? deviceBySegment_[segment] : nullptr;
+    return h >= 0 && segment < deviceBySegment_.size() ? deviceBySegment_[segment] : nullptr;
+}
+
+Handle DeviceRegistry::beginOpening(std::uint32_t segment) {
+    openings_.resize(std::max<std::size_t>(openings_.size(), segment + 1), -1);
+    openings_[segment] = makeDriverHandle(segment, ++openingCount_);
+    return openings_[segment];
+}
+
+void DeviceRegistry::endOpening(std::uint32_t segment) {
+    if (segment < openings_.size()) {
+        openings_[segment] = -1;
+    }
+}
+
+Handle DeviceRegistry::openingOf(std::uint32_t segment) const {
+    return segment < openings_.size() ? openings_[segment] : -1;
+}
+
+Handle DeviceRegistry::storeHandle(Handle h) const {
+    if (!isDriverHandle(h)) {
+        return h;
+    }
+    const std::uint32_t segment = deviceSegmentOf(h);
+    return openingOf(segment) == h ? deviceBySegment_[segment]->driverHandle() : -1;
+}
+
+Handle DeviceRegistry::publicHandle(Handle h) const {
+    const Device* d = ownerOf(h);
+    return d != nullptr && d->driverHandle() == h ? openingOf(segmentOf(h)) : h;
 }
 
 zkResult DeviceRegistry::addDescribed(const char* description, Handle* device) {

@@ -61,7 +61,7 @@ zkResult Library::init(Handle* deviceList) {
     WriteLock lock(mutex_);
     if (initCount_ == 0) {
         store_ = std::make_unique<ComponentStore>();
-        devices_ = std::make_unique<DeviceRegistry>(*store_);
+        devices_ = std::make_unique<DeviceRegistry>(*store_, openingCount_);
     }
     ++initCount_;
     *deviceList = devices_->deviceList();
@@ -156,9 +156,10 @@ zkResult Library::openDevice(Handle device, Handle* driver) {
         if (zkResult r = d->open(*store_, *this); r != ZK_OK) {
             return r;
         }
+        devices_->beginOpening(segmentOf(device));
         loadStartupSetting(*d);
     }
-    *driver = d->driverHandle();
+    *driver = devices_->openingOf(segmentOf(device));
     return ZK_OK;
 }
 
@@ -172,7 +173,7 @@ zkResult Library::queryDriverHandle(Handle device, Handle* driver) const {
     if (zkResult r = deviceOf(device, d); r != ZK_OK) {
         return r;
     }
-    *driver = d->driverHandle();
+    *driver = devices_->openingOf(segmentOf(device));
     return ZK_OK;
 }
 
@@ -189,11 +190,12 @@ zkResult Library::closeDevice(Handle driver, Handle device) {
         if (d->driverHandle() == -1) {
             return DEV_NOT_OPEN;
         }
-        if (d->driverHandle() != driver) {
+        if (devices_->openingOf(segmentOf(device)) != driver) {
             return DEV_HANDLE_INVALID;
         }
         acquisition = d->acquisition();
         d->close(*store_);
+        devices_->endOpening(segmentOf(device));
     }
     if (acquisition) {
         acquisition->shutdown();
@@ -229,7 +231,7 @@ zkResult Library::writeString(Handle h, const char* text, std::int32_t index) {
     if (!store_) {
         return DEV_LIBRARY_NOT_INITIALISED;
     }
-    return writer().writeText(h, text, index);
+    return writer().writeText(devices_->storeHandle(h), text, index);
 }
 
 zkResult Library::restoreDefault(Handle h) {
@@ -237,7 +239,7 @@ zkResult Library::restoreDefault(Handle h) {
     if (!store_) {
         return DEV_LIBRARY_NOT_INITIALISED;
     }
-    return writer().restoreDefault(h);
+    return writer().restoreDefault(devices_->storeHandle(h));
 }
 
 zkResult Library::callMethod(Handle h, const char* parameters, const char* delimiters,

@@ -90,12 +90,13 @@ public:
 private:
     Library() = default;
 
-    // Both answer DEV_LIBRARY_NOT_INITIALISED before DMR_Init.
-    const Component* component(Handle h, zkResult& error) const;
+    // Both answer DEV_LIBRARY_NOT_INITIALISED before DMR_Init. The component a caller's handle
+    // names; `h` becomes its handle in the store.
+    const Component* component(Handle& h, zkResult& error) const;
     const PropertyData* property(Handle h, zkResult& error) const;
-    // The frame of the getters: a null `out` is refused; under the read lock, `read` gets the
-    // component `h` (or its property) and `*out`, fills `*out` and answers the result
-    // (LibraryReaders.cpp).
+    // The frame of the getters: a null `out` is refused; under the read lock, `read` fills
+    // `*out` and answers the result. readComponent's `read` gets the component's store handle,
+    // the component and `*out`; readProperty's the property and `*out` (LibraryReaders.cpp).
     template <typename Out, typename Read>
     zkResult readComponent(Handle h, Out* out, Read read) const;
     template <typename Out, typename Read>
@@ -117,6 +118,8 @@ private:
 
     mutable std::shared_mutex mutex_;
     int initCount_ = 0;
+    // The number of the last opening of a device, over every library session.
+    std::uint16_t openingCount_ = 0;
     // While initialised; the devices go before the store they publish into.
     std::unique_ptr<ComponentStore> store_;
     std::unique_ptr<DeviceRegistry> devices_;

@@ -23,11 +23,12 @@ zkResult copyOut(const std::string& text, char* buffer, std::size_t* size) {
 
 } // namespace
 
-const Component* Library::component(Handle h, zkResult& error) const {
+const Component* Library::component(Handle& h, zkResult& error) const {
     if (!store_) {
         error = DEV_LIBRARY_NOT_INITIALISED;
         return nullptr;
     }
+    h = devices_->storeHandle(h);
     const Component* c = store_->find(h);
     error = c == nullptr ? PH_COMPONENT_ID_INVALID : ZK_OK;
     return c;
@@ -50,7 +51,7 @@ zkResult Library::readComponent(Handle h, Out* out, Read read) const {
     ReadLock lock(mutex_);
     zkResult r;
     const Component* c = component(h, r);
-    return c == nullptr ? r : read(*c, *out);
+    return c == nullptr ? r : read(h, *c, *out);
 }
 
 template <typename Out, typename Read>
@@ -72,33 +73,35 @@ zkResult Library::checkHandle(Handle h, std::int32_t mode) const {
     if (!store_) {
         return DEV_LIBRARY_NOT_INITIALISED;
     }
-    bool ok = mode == ZK_CHECK_CONSTRUCTION ? store_->isWellFormed(h) : store_->find(h) != nullptr;
+    const Handle stored = devices_->storeHandle(h);
+    bool ok = mode == ZK_CHECK_CONSTRUCTION ? store_->isWellFormed(stored)
+                                            : store_->find(stored) != nullptr;
     return ok ? ZK_OK : PH_COMPONENT_ID_INVALID;
 }
 
 zkResult Library::type(Handle h, std::int32_t* out) const {
-    return readComponent(h, out, [](const Component& c, std::int32_t& value) -> zkResult {
+    return readComponent(h, out, [](Handle, const Component& c, std::int32_t& value) -> zkResult {
         value = c.type;
         return ZK_OK;
     });
 }
 
 zkResult Library::flags(Handle h, std::int32_t* out) const {
-    return readComponent(h, out, [](const Component& c, std::int32_t& value) -> zkResult {
+    return readComponent(h, out, [](Handle, const Component& c, std::int32_t& value) -> zkResult {
         value = c.flags;
         return ZK_OK;
     });
 }
 
 zkResult Library::changedCounter(Handle h, std::int32_t* out) const {
-    return readComponent(h, out, [](const Component& c, std::int32_t& value) -> zkResult {
+    return readComponent(h, out, [](Handle, const Component& c, std::int32_t& value) -> zkResult {
         value = static_cast<std::int32_t>(c.changed);
         return ZK_OK;
     });
 }
 
 zkResult Library::attributesChangedCounter(Handle h, std::int32_t* out) const {
-    return readComponent(h, out, [](const Component& c, std::int32_t& value) -> zkResult {
+    return readComponent(h, out, [](Handle, const Component& c, std::int32_t& value) -> zkResult {
         value = static_cast<std::int32_t>(c.attributesChanged);
         return ZK_OK;
     });
@@ -179,7 +182,7 @@ zkResult Library::findComponent(Handle base, const char* name, Handle* found, st
         return PH_NOT_A_LIST;
     }
     if (mode == ZK_SEARCH_BELOW) {
-        *found = store_->findBelow(base, name, maxDepth);
+        *found = devices_->publicHandle(store_->findBelow(base, name, maxDepth));
         return ZK_OK;
     }
     if (mode != ZK_SEARCH_BIND_LIST) {
@@ -200,46 +203,51 @@ zkResult Library::findComponent(Handle base, const char* name, Handle* found, st
             return PH_NOT_A_LIST;
         }
     }
-    *found = current;
+    *found = devices_->publicHandle(current);
     return ZK_OK;
 }
 
 zkResult Library::firstChild(Handle list, Handle* child) const {
-    return readComponent(list, child, [list](const Component& c, Handle& first) -> zkResult {
-        if (!c.isList()) {
-            return PH_NOT_A_LIST;
-        }
-        first = c.firstChild != -1 ? c.firstChild : endOfList(segmentOf(list));
-        return ZK_OK;
-    });
+    return readComponent(list, child,
+                         [this](Handle h, const Component& c, Handle& first) -> zkResult {
+                             if (!c.isList()) {
+                                 return PH_NOT_A_LIST;
+                             }
+                             first = c.firstChild != -1 ? devices_->publicHandle(c.firstChild)
+                                                        : endOfList(segmentOf(h));
+                             return ZK_OK;
+                         });
 }
 
 zkResult Library::nextSibling(Handle h, Handle* next) const {
-    return readComponent(h, next, [h](const Component& c, Handle& sibling) -> zkResult {
-        sibling = c.next != -1 ? c.next : endOfList(segmentOf(h));
-        return ZK_OK;
-    });
+    return readComponent(
+        h, next, [this](Handle stored, const Component& c, Handle& sibling) -> zkResult {
+            sibling = c.next != -1 ? devices_->publicHandle(c.next) : endOfList(segmentOf(stored));
+            return ZK_OK;
+        });
 }
 
 zkResult Library::listSize(Handle list, std::uint32_t* size) const {
-    return readComponent(list, size, [](const Component& c, std::uint32_t& count) -> zkResult {
-        if (!c.isList()) {
-            return PH_NOT_A_LIST;
-        }
-        count = c.childCount;
-        return ZK_OK;
-    });
+    return readComponent(list, size,
+                         [](Handle, const Component& c, std::uint32_t& count) -> zkResult {
+                             if (!c.isList()) {
+                                 return PH_NOT_A_LIST;
+                             }
+                             count = c.childCount;
+                             return ZK_OK;
+                         });
 }
 
 zkResult Library::isDefault(Handle h, std::int32_t* out) const {
-    return readComponent(h, out, [this, h](const Component&, std::int32_t& value) -> zkResult {
-        bool all = true;
-        store_->forEachBelow(h, [&](Handle, Component& c) {
-            all = all && (!c.property || c.property->isDefault());
-        });
-        value = all ? 1 : 0;
-        return ZK_OK;
-    });
+    return readComponent(h, out,
+                         [this](Handle stored, const Component&, std::int32_t& value) -> zkResult {
+                             bool all = true;
+                             store_->forEachBelow(stored, [&](Handle, Component& c) {
+                                 all = all && (!c.property || c.property->isDefault());
+                             });
+                             value = all ? 1 : 0;
+                             return ZK_OK;
+                         });
 }
 
 zkResult Library::valueCount(Handle h, std::int32_t* count) const {

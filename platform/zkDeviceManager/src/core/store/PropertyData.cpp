@@ -1,7 +1,6 @@
 #include "PropertyData.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -48,60 +47,35 @@ template <typename... Args> std::string printfText(const std::string& printfForm
     return out;
 }
 
+// The remainder of value / step (step > 0) rounded towards minus infinity: in [0, step).
+std::int64_t remainderBelow(std::int64_t value, std::int64_t step) {
+    const std::int64_t r = value % step;
+    return r < 0 ? r + step : r;
+}
+
+// How far `value` lies above the nearest point at or below it of the grid base + k * step
+// (step > 0): in [0, step). Worked out from the remainders, since value - base may not fit
+// 64 bits.
+std::int64_t aboveGrid(std::int64_t value, std::int64_t base, std::int64_t step) {
+    const std::int64_t d = remainderBelow(value, step) - remainderBelow(base, step);
+    return d < 0 ? d + step : d;
+}
+
+// The grid point at or below `value`; the one above when that lies below the 64-bit range.
+std::int64_t downToGrid(std::int64_t value, std::int64_t base, std::int64_t step) {
+    const std::int64_t above = aboveGrid(value, base, step);
+    return value >= std::numeric_limits<std::int64_t>::min() + above ? value - above
+                                                                     : value + (step - above);
+}
+
+// The grid point at or below `value` (step > 0), as near as doubles tell; the value itself
+// where the grid lies too far away from its base for doubles.
+double downToGrid(double value, double base, double step) {
+    const double snapped = base + std::floor((value - base) / step + 1e-9) * step;
+    return std::isfinite(snapped) ? snapped : value;
+}
+
 } // namespace
-
-std::string formatDouble(double value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-bool parseInteger(std::string_view text, std::int64_t& out) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty()) {
-        return false;
-    }
-    std::uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return false;
-    }
-    constexpr auto maxPositive =
-        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (negative) {
-        if (magnitude > maxPositive + 1) {
-            return false;
-        }
-        out = magnitude == maxPositive + 1 ? std::numeric_limits<std::int64_t>::min()
-                                           : -static_cast<std::int64_t>(magnitude);
-    } else {
-        if (magnitude > maxPositive) {
-            return false;
-        }
-        out = static_cast<std::int64_t>(magnitude);
-    }
-    return true;
-}
-
-bool parseDouble(std::string_view text, double& out) {
-    if (!text.empty() && text[0] == '+') {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return false;
-    }
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
-}
 
 std::int32_t PropertyData::typeWord() const {
     switch (kind_) {
@@ -289,7 +263,7 @@ zkResult PropertyData::checkLimits(const Number& value) const {
                 return PH_INVALID_VALUE;
             }
         }
-    } else if (step->i > 0 && (value.i - base.i) % step->i != 0) {
+    } else if (step->i > 0 && aboveGrid(value.i, base.i, step->i) != 0) {
         return PH_INVALID_VALUE;
     }
     return ZK_OK;
@@ -401,10 +375,9 @@ bool PropertyData::clampToLimits() {
         // A limit computed by a rule need not lie on the step grid: go down to the grid.
         Number base = min.value_or(Number{});
         if (step && kind_ == ValueKind::Double && step->d > 0) {
-            value.d = base.d + std::floor((value.d - base.d) / step->d + 1e-9) * step->d;
+            value.d = downToGrid(value.d, base.d, step->d);
         } else if (step && kind_ != ValueKind::Double && step->i > 0) {
-            std::int64_t offset = value.i - base.i;
-            value.i = base.i + (offset - ((offset % step->i) + step->i) % step->i);
+            value.i = downToGrid(value.i, base.i, step->i);
         }
         changed = changed || !(before == value);
     }

@@ -1,6 +1,7 @@
 // Values, limits, dictionary and text conversion of one property component.
 #pragma once
 
+#include "NumberText.h"
 #include "zkDeviceManager.h"
 
 #include <array>
@@ -117,10 +118,5 @@ private:
     int precision_ = -1;
     char conversion_ = 0;
 };
-
-// Numbers as the library writes and reads them.
-std::string formatDouble(double value);
-bool parseInteger(std::string_view text, std::int64_t& out);
-bool parseDouble(std::string_view text, double& out);
 
 } // namespace zkdm

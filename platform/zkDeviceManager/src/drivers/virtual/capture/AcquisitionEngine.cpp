@@ -12,8 +12,24 @@ using Clock = RequestQueue::Clock;
 // frames stop.
 constexpr auto kIdleTick = std::chrono::milliseconds(500);
 
+// The longest time between two frames: a slower frame rate, down to the smallest positive
+// double whose interval no clock holds, waits as long.
+constexpr Clock::duration kLongestFrameInterval = std::chrono::hours(24);
+
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// The time from one frame to the next at `rate_Hz`; none at 0 or less, or not a number.
+Clock::duration frameIntervalFor(double rate_Hz) {
+    if (!(rate_Hz > 0.0)) {
+        return Clock::duration::zero();
+    }
+    const double interval_s = 1.0 / rate_Hz;
+    return interval_s < seconds(kLongestFrameInterval)
+               ? std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double>(interval_s))
+               : kLongestFrameInterval;
 }
 
 } // namespace
@@ -197,10 +213,7 @@ void AcquisitionEngine::capture(int32_t requestNr) {
         std::lock_guard publishing(publishMutex_);
         return sink_->startFrame(requestNr);
     }();
-    frameInterval_ = settings.frameRate_Hz > 0.0
-                         ? std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(1.0 / settings.frameRate_Hz))
-                         : Clock::duration::zero();
+    frameInterval_ = frameIntervalFor(settings.frameRate_Hz);
 
     FrameInfo info;
     info.requestNr = requestNr;

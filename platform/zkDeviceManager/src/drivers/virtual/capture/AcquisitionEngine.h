@@ -32,7 +32,7 @@ struct CaptureSettings {
     int32_t height = 480;
     double exposure_us = 10000.0;
     double gain_dB = 0.0;
-    double frameRate_Hz = 25.0; // 0 or less: as fast as requests come
+    double frameRate_Hz = 25.0; // 0 or less: as fast as requests come; at least one a day
     int32_t offsetX = 0;        // where the image lies on the sensor
     int32_t offsetY = 0;
     TestPattern pattern = TestPattern::Bands;
