@@ -174,12 +174,12 @@ zkResult Library::addFoundDevice(FoundDevice& found, Handle* device) {
         return DEV_OUT_OF_MEMORY;
     }
     std::uint32_t segment = store_->addSegment();
-    std::string error;
+    DeviceError error;
     auto created = found.create(*store_, segment, deviceList_, error);
     deviceBySegment_.resize(segment + 1, nullptr);
     if (!created) {
-        reportDescriptionError(error, true);
-        return DEV_OUT_OF_MEMORY;
+        reportDescriptionError(error.message, true);
+        return error.code;
     }
     deviceBySegment_[segment] = created.get();
     *device = created->handle();
@@ -433,11 +433,24 @@ const PropertyData* Library::property(Handle h, zkResult& error) const {
     return c == nullptr ? nullptr : c->property.get();
 }
 
-void Library::valueChanged(Handle h) {
+zkResult Library::valueChanged(Handle h) {
     store_->touch(h);
-    if (Device* d = deviceBySegment_[segmentOf(h)]; d != nullptr) {
-        d->valueChanged(*store_, h);
+    Device* d = deviceBySegment_[segmentOf(h)];
+    return d != nullptr ? d->valueChanged(*store_, h) : ZK_OK;
+}
+
+zkResult Library::storeValue(Handle h, PropertyData value) {
+    std::swap(*store_->raw(h).property, value);
+    zkResult r = valueChanged(h);
+    if (r != ZK_OK) {
+        putBack(h, std::move(value));
     }
+    return r;
+}
+
+void Library::putBack(Handle h, PropertyData before) {
+    *store_->raw(h).property = std::move(before);
+    store_->touch(h);
 }
 
 template <typename Out, typename Read>
@@ -651,16 +664,22 @@ zkResult Library::restoreDefault(Handle h) {
         return PH_NO_WRITE_RIGHTS;
     }
     // A list restores what may be written below it; read-only values belong to the device.
-    std::vector<Handle> changed;
+    // A value whose device cannot follow keeps what it had, and the call says so.
+    std::vector<std::pair<Handle, PropertyData>> changed;
     store_->forEachBelow(h, [&](Handle handle, Component& c) {
-        if (c.property && (c.flags & ZK_CF_WRITE) != 0 && c.property->restoreDefault()) {
-            changed.push_back(handle);
+        if (c.property && (c.flags & ZK_CF_WRITE) != 0 && !c.property->isDefault()) {
+            changed.emplace_back(handle, *c.property);
+            c.property->restoreDefault();
         }
     });
-    for (Handle handle : changed) {
-        valueChanged(handle);
+    zkResult result = ZK_OK;
+    for (auto& [handle, before] : changed) {
+        if (zkResult refused = valueChanged(handle); refused != ZK_OK) {
+            putBack(handle, std::move(before));
+            result = refused;
+        }
     }
-    return ZK_OK;
+    return result;
 }
 
 // ---- property values --------------------------------------------------------------------
@@ -792,9 +811,7 @@ zkResult Library::writeString(Handle h, const char* text, std::int32_t index) {
             return r;
         }
     }
-    *store_->raw(h).property = std::move(proposed);
-    valueChanged(h);
-    return ZK_OK;
+    return storeValue(h, std::move(proposed));
 }
 
 zkResult Library::writeValues(Handle h, const std::vector<std::string>& values) {
@@ -824,9 +841,7 @@ zkResult Library::writeValues(Handle h, const std::vector<std::string>& values) 
             return r;
         }
     }
-    *store_->raw(h).property = std::move(proposed);
-    valueChanged(h);
-    return ZK_OK;
+    return storeValue(h, std::move(proposed));
 }
 
 template <typename T>

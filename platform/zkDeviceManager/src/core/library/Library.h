@@ -100,8 +100,12 @@ private:
     zkResult readProperty(Handle h, Out* out, Read read) const;
     zkResult deviceOf(Handle device, Device*& out) const;
     zkResult driverOf(Handle driver, Device*& device) const;
-    // A value changed through the library: counters, then the owning device reacts.
-    void valueChanged(Handle h);
+    // A value changed through the library: counters, then the owning device reacts; an error
+    // code when the device cannot (the caller puts the value back).
+    zkResult valueChanged(Handle h);
+    // Stores a written value; a change its device cannot follow is put back whole.
+    zkResult storeValue(Handle h, PropertyData value);
+    void putBack(Handle h, PropertyData before);
     void buildOptions();
     // The acquisition of an open driver, taken under the read lock and used without it.
     zkResult acquisitionOf(Handle driver, std::shared_ptr<DeviceAcquisition>& engine) const;
