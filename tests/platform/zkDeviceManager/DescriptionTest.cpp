@@ -132,11 +132,11 @@ TEST_F(DescriptionTest, RefusedDescriptionsNameLineAndProblem) {
                   std::string(1 << 10, 'a') + "</string>"),
          "would hold more than"},
         // ... and so would many values or texts within the limits of each property.
-        {inDriver(numbered(40, "\n<int count=\"65536\" name=\"X", "\"/>")),
-         ":34: the description would hold more than 2097152 values or 67108864 bytes"},
-        {inDriver(numbered(5, "\n<string repeat=\"16384\" name=\"X",
+        {inDriver(numbered(20, "\n<int count=\"65536\" name=\"X", "\"/>")),
+         ":18: the description would hold more than 1048576 values or 16777216 bytes"},
+        {inDriver(numbered(3, "\n<string repeat=\"8192\" name=\"X",
                            "\">" + std::string(1 << 10, 'a') + "</string>")),
-         ":6: the description would hold more than"},
+         ":4: the description would hold more than"},
         // A value saved by its dictionary text must load as the same value.
         {inDriver("<int name=\"X\" value=\"1\"><choice text=\"a\" value=\"1\"/>\n<choice "
                   "text=\"a\" value=\"2\"/></int>"),

@@ -103,20 +103,20 @@ TEST_F(LimitsTest, RulesThatDoNotSettleRefuseTheChangeAndTakeItBack) {
 }
 
 TEST_F(LimitsTest, WritesCannotGrowADevicePastItsTextBudget) {
-    // 48 MiB of text as described; the device may hold 64 MiB in all.
+    // 12 MiB of text as described; the device may hold 16 MiB in all.
     std::string xml = "<device serial=\"BIG\" product=\"P\"><driver>";
     for (int i = 0; i < 3; ++i) {
-        xml += "<string name=\"T" + std::to_string(i) + "\" repeat=\"16384\">" +
+        xml += "<string name=\"T" + std::to_string(i) + "\" repeat=\"4096\">" +
                std::string(1024, 'a') + "</string>";
     }
     xml += "<string name=\"W\" flags=\"writable\"/></driver></device>";
     zkHandle driver = ZK_INVALID_HANDLE;
     ASSERT_EQ(openDevice(addDevice(xml.c_str()), &driver), ZK_OK);
     const zkHandle w = at(driver, "W");
-    EXPECT_EQ(writeString(w, std::string(16u << 20, 'b').c_str(), 0), DEV_OUT_OF_MEMORY);
+    EXPECT_EQ(writeString(w, std::string(4u << 20, 'b').c_str(), 0), DEV_OUT_OF_MEMORY);
     EXPECT_EQ(text(w), "");
-    EXPECT_EQ(writeString(w, std::string(8u << 20, 'b').c_str(), 0), ZK_OK);
-    EXPECT_EQ(writeString(w, std::string(9u << 20, 'c').c_str(), 1), DEV_OUT_OF_MEMORY)
+    EXPECT_EQ(writeString(w, std::string(2u << 20, 'b').c_str(), 0), ZK_OK);
+    EXPECT_EQ(writeString(w, std::string(2u << 20, 'c').c_str(), 1), DEV_OUT_OF_MEMORY)
         << "nor by adding values";
     EXPECT_EQ(writeString(w, "short", 0), ZK_OK) << "shrinking is always allowed";
 }
