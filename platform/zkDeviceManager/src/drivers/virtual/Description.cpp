@@ -1,7 +1,6 @@
 #include "Description.h"
 
 #include "DescriptionCheck.h"
-#include "Expression.h"
 
 #include <pugixml.hpp>
 
