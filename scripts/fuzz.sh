@@ -20,7 +20,11 @@ for name in "${targets[@]}"; do
     # run into the per-input time limit.
     max_len=4096
     [ "$name" = commandline ] && max_len=65536
-    options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
+    # Any description loads, and every change of its device returns, in milliseconds: a
+    # description that takes seconds (rules that set each other off) is a finding.
+    timeout=10
+    [ "$name" = descriptions ] && timeout=5
+    options=(-max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=2048
              -print_final_stats=1 -artifact_prefix=build/fuzz/)
     [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
     seeds=("fuzz/corpus/$name")

@@ -44,6 +44,28 @@ TEST_F(DescriptionTest, RefusedDescriptionsNameLineAndProblem) {
         }
         return out;
     };
+    // n pieces, each with its number between `before` and `after`.
+    auto numbered = [](int n, const std::string& before, const std::string& after) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += before + std::to_string(i) + after;
+        }
+        return out;
+    };
+    // P and k properties Qi, with rules Qi = P + 1 and P = Qi + 1: every round of the
+    // cascade runs k times as many rules as the one before.
+    auto feedback = [](int k, const std::string& where) {
+        std::string members = "<int name=\"P\" value=\"0\"/>";
+        std::string rules;
+        for (int i = 0; i < k; ++i) {
+            const std::string q = "Q" + std::to_string(i);
+            members += "<int name=\"" + q + "\"/>";
+            rules += "<rule target=\"" + q + "\" value=\"{P} + 1\"/><rule target=\"P\" value=\"{" +
+                     q + "} + 1\"/>";
+        }
+        return "<device serial=\"S\" product=\"P\"><" + where + ">" + members + "\n" + rules +
+               "</" + where + "></device>";
+    };
     struct Case {
         std::string xml;
         const char* reason;
@@ -109,6 +131,22 @@ TEST_F(DescriptionTest, RefusedDescriptionsNameLineAndProblem) {
         {inDriver("<string name=\"T\" count=\"65536\" repeat=\"1000\">" +
                   std::string(1 << 10, 'a') + "</string>"),
          "would hold more than"},
+        // ... and so would many values or texts within the limits of each property.
+        {inDriver(numbered(20, "\n<int count=\"65536\" name=\"X", "\"/>")),
+         ":18: the description would hold more than 1048576 values or 16777216 bytes"},
+        {inDriver(numbered(3, "\n<string repeat=\"8192\" name=\"X",
+                           "\">" + std::string(1 << 10, 'a') + "</string>")),
+         ":4: the description would hold more than"},
+        // A value saved by its dictionary text must load as the same value.
+        {inDriver("<int name=\"X\" value=\"1\"><choice text=\"a\" value=\"1\"/>\n<choice "
+                  "text=\"a\" value=\"2\"/></int>"),
+         ":2: the choice text 'a' of 'X' is used twice"},
+        {inDriver("<double name=\"G\" value=\"1\"><choice text=\"Linear\" value=\"1\"/>\n"
+                  "<choice text=\"One\" value=\"1.0\"/></double>"),
+         ":2: the choice value of 'One' in 'G' is used twice"},
+        // Rules whose every round sets off more rules than the last never settle.
+        {feedback(8, "driver"), ":2: the rules set each other off without end"},
+        {feedback(8, "entry"), ":2: the rules set each other off without end"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         zkHandle device = 5;

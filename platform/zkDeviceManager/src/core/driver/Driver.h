@@ -28,7 +28,7 @@ public:
     // `segment`. On failure answers nullptr and says why in `error`. The library's write lock
     // is held.
     virtual std::unique_ptr<Device> create(ComponentStore& store, std::uint32_t segment,
-                                           Handle deviceList, std::string& error) = 0;
+                                           Handle deviceList, DeviceError& error) = 0;
 };
 
 using FoundDevices = std::vector<std::unique_ptr<FoundDevice>>;

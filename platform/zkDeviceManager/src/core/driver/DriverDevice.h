@@ -14,6 +14,13 @@ namespace zkdm {
 class DeviceAcquisition;
 class StoreAccess;
 
+// Why a device could not be created: DEV_DESCRIPTION_INVALID for a device that cannot work
+// as described, DEV_OUT_OF_MEMORY for one that does not fit its segment.
+struct DeviceError {
+    zkResult code = ZK_OK;
+    std::string message;
+};
+
 class Device {
 public:
     virtual ~Device() = default;
@@ -38,8 +45,10 @@ public:
     virtual Handle requestControl(const ComponentStore& store, std::int32_t id) const = 0;
 
     // A property of this device's segment changed value through the library (a write,
-    // a restore or a method); its counters have already moved.
-    virtual void valueChanged(ComponentStore& store, Handle property) = 0;
+    // a restore or a method); its counters have already moved. An error code means the
+    // device cannot follow the change (the rules it sets off do not settle): the device has
+    // taken back what it changed in turn, and the caller puts the property back.
+    virtual zkResult valueChanged(ComponentStore& store, Handle property) = 0;
 
     // Asked before a write through the library stores `proposed` as the property's new
     // data: an error code refuses the write and nothing changes.

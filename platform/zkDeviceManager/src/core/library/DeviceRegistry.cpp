@@ -179,12 +179,12 @@ zkResult DeviceRegistry::addFoundDevice(FoundDevice& found, Handle* device) {
         return DEV_OUT_OF_MEMORY;
     }
     std::uint32_t segment = store_.addSegment();
-    std::string error;
+    DeviceError error;
     auto created = found.create(store_, segment, deviceList_, error);
     deviceBySegment_.resize(segment + 1, nullptr);
     if (!created) {
-        reportDescriptionError(error, true);
-        return DEV_OUT_OF_MEMORY;
+        reportDescriptionError(error.message, true);
+        return error.code;
     }
     deviceBySegment_[segment] = created.get();
     *device = created->handle();

@@ -450,12 +450,7 @@ zkResult Library::loadFamilyDefault(Handle driver, std::int32_t scope) {
     }
     if (!exists) {
         // No family default stored: the family's defaults are the description's values.
-        for (Handle h : StoreSettings(*store_, *d).writableHandles()) {
-            if (store_->raw(h).property->restoreDefault()) {
-                writer().changed(h);
-            }
-        }
-        return ZK_OK;
+        return writer().restoreDefaults(StoreSettings(*store_, *d).writableHandles());
     }
     std::string report;
     const zkResult r = applySettingsDocument(*d, content, MissingProperties::Skip, report);

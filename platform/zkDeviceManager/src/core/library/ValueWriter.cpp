@@ -19,16 +19,23 @@ zkResult ValueWriter::commit(Handle h, PropertyData proposed) {
             return r;
         }
     }
-    *store_.raw(h).property = std::move(proposed);
-    changed(h);
-    return ZK_OK;
+    std::swap(*store_.raw(h).property, proposed);
+    const zkResult r = changed(h);
+    if (r != ZK_OK) {
+        putBack(h, std::move(proposed));
+    }
+    return r;
 }
 
-void ValueWriter::changed(Handle h) {
+zkResult ValueWriter::changed(Handle h) {
     store_.touch(h);
-    if (Device* d = devices_.ownerOf(h); d != nullptr) {
-        d->valueChanged(store_, h);
-    }
+    Device* d = devices_.ownerOf(h);
+    return d != nullptr ? d->valueChanged(store_, h) : ZK_OK;
+}
+
+void ValueWriter::putBack(Handle h, PropertyData before) {
+    *store_.raw(h).property = std::move(before);
+    store_.touch(h);
 }
 
 zkResult ValueWriter::writeText(Handle h, std::string_view text, std::int32_t index) {
@@ -74,19 +81,36 @@ zkResult ValueWriter::restoreDefault(Handle h) {
         return PH_NO_WRITE_RIGHTS;
     }
     // A list restores what may be written below it; read-only values belong to the device.
-    // Every value is restored before the device reacts to any, so that its rules see the
-    // description's values together; a device keeps what it cannot give up (requests in use)
-    // in its reaction.
-    std::vector<Handle> restored;
+    std::vector<Handle> below;
     store_.forEachBelow(h, [&](Handle handle, Component& c) {
-        if (c.property && (c.flags & ZK_CF_WRITE) != 0 && c.property->restoreDefault()) {
-            restored.push_back(handle);
+        if (c.property) {
+            below.push_back(handle);
         }
     });
-    for (Handle handle : restored) {
-        changed(handle);
+    return restoreDefaults(below);
+}
+
+zkResult ValueWriter::restoreDefaults(std::span<const Handle> properties) {
+    // Every value is restored before the device reacts to any, so that its rules see the
+    // description's values together; a device keeps what it cannot give up (requests in use)
+    // in its reaction. A value whose device cannot follow keeps what it had, and the call
+    // says so.
+    std::vector<std::pair<Handle, PropertyData>> restored;
+    for (const Handle handle : properties) {
+        Component& c = store_.raw(handle);
+        if (c.property && (c.flags & ZK_CF_WRITE) != 0 && !c.property->isDefault()) {
+            restored.emplace_back(handle, *c.property);
+            c.property->restoreDefault();
+        }
     }
-    return ZK_OK;
+    zkResult result = ZK_OK;
+    for (auto& [handle, before] : restored) {
+        if (zkResult refused = changed(handle); refused != ZK_OK) {
+            putBack(handle, std::move(before));
+            result = refused;
+        }
+    }
+    return result;
 }
 
 } // namespace zkdm

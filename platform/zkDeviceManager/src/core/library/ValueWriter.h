@@ -25,15 +25,21 @@ public:
     zkResult writeValues(Handle h, std::span<const std::string> values);
     // The description's values of what may be written at or below `h` (a property or a list).
     zkResult restoreDefault(Handle h);
+    // The description's values of these properties (of what may be written among them).
+    zkResult restoreDefaults(std::span<const Handle> properties);
     // A value the library changed in its own right (not a caller's write): the counters move
-    // and the owning device reacts.
-    void changed(Handle h);
+    // and the owning device reacts; an error code when the device cannot follow the change
+    // (its rules do not settle), for the caller to put the value back.
+    zkResult changed(Handle h);
 
 private:
     // The property a caller may write, or the code that refuses the write.
     zkResult writable(Handle h, const Component*& target) const;
-    // The device's consent, then the store, the counters and the device's reaction.
+    // The device's consent, then the store, the counters and the device's reaction; a change
+    // the device cannot follow is put back whole.
     zkResult commit(Handle h, PropertyData proposed);
+    // Puts a property's value back after its device refused to follow a change.
+    void putBack(Handle h, PropertyData before);
 
     ComponentStore& store_;
     const DeviceRegistry& devices_;

@@ -335,16 +335,17 @@ Handle ComponentStore::findBelow(Handle base, std::string_view name, int maxDept
     return best;
 }
 
-Handle ComponentStore::findChild(Handle list, std::string_view name) const {
+Handle ComponentStore::findChild(Handle list, std::string_view name, bool includeUnattached) const {
     auto it = byParentAndName_.find(ChildKeyView{list, name});
     if (it == byParentAndName_.end()) {
         return -1;
     }
     const Component& c = at(it->second);
-    return c.alive && c.parent == list ? it->second : -1;
+    return (c.alive || includeUnattached) && c.parent == list ? it->second : -1;
 }
 
-Handle ComponentStore::resolvePath(Handle list, std::string_view path) const {
+Handle ComponentStore::resolvePath(Handle list, std::string_view path,
+                                   bool includeUnattached) const {
     Handle current = list;
     while (!path.empty() && current != -1) {
         std::size_t slash = path.find('/');
@@ -353,7 +354,7 @@ Handle ComponentStore::resolvePath(Handle list, std::string_view path) const {
         if (part.empty() || part == ".") {
             continue;
         }
-        current = part == ".." ? at(current).parent : findChild(current, part);
+        current = part == ".." ? at(current).parent : findChild(current, part, includeUnattached);
     }
     return current;
 }

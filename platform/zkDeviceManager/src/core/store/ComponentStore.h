@@ -76,6 +76,10 @@ public:
 
     std::uint32_t addSegment();
     std::uint32_t segmentCount() const { return static_cast<std::uint32_t>(segments_.size()); }
+    // How many more components `segment` can hold.
+    std::size_t room(std::uint32_t segment) const {
+        return kMaxComponentsPerSegment - segments_[segment].size();
+    }
 
     // Handle checks: well-formed (names a segment that exists) and existing (alive).
     bool isWellFormed(Handle h) const;
@@ -110,10 +114,11 @@ public:
     // Mode 0: the shallowest component called `name` below `base` within `maxDepth`
     // levels (1 = the base's own entries), ties going to the one created first; -1 if none.
     Handle findBelow(Handle base, std::string_view name, int maxDepth) const;
-    // The entry of `list` called `name`, or -1.
-    Handle findChild(Handle list, std::string_view name) const;
+    // The entry of `list` called `name`, or -1; in a tree that is not alive (yet) only with
+    // `includeUnattached`.
+    Handle findChild(Handle list, std::string_view name, bool includeUnattached = false) const;
     // Resolves "a/b/.." relative to `list`; -1 when a part does not exist.
-    Handle resolvePath(Handle list, std::string_view path) const;
+    Handle resolvePath(Handle list, std::string_view path, bool includeUnattached = false) const;
 
     // Calls `visit` for `h` and every component below it, in tree order; components that
     // are not alive only when `includeUnattached` is set.

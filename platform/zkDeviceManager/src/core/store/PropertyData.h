@@ -38,6 +38,14 @@ public:
     bool isNumeric() const { return kind_ != ValueKind::String; }
     std::int32_t typeWord() const;
     std::size_t count() const { return isNumeric() ? numbers_.size() : texts_.size(); }
+    // The bytes of all text values together.
+    std::size_t textBytes() const {
+        std::size_t bytes = 0;
+        for (const std::string& text : texts_) {
+            bytes += text.size();
+        }
+        return bytes;
+    }
 
     // Setup (descriptions and generated lists); the given values become the defaults.
     void setNumbers(std::vector<Number> values);

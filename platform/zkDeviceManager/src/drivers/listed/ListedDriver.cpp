@@ -59,7 +59,7 @@ public:
         return DEV_LIST_NOT_FOUND;
     }
     Handle requestControl(const ComponentStore&, std::int32_t) const override { return -1; }
-    void valueChanged(ComponentStore&, Handle) override {}
+    zkResult valueChanged(ComponentStore&, Handle) override { return ZK_OK; }
     zkResult acceptWrite(ComponentStore&, Handle, const PropertyData&) override { return ZK_OK; }
     std::shared_ptr<DeviceAcquisition> acquisition() const override { return nullptr; }
     void setPresent(ComponentStore& store, bool present) override {
@@ -84,10 +84,10 @@ public:
     const std::string& serial() const override { return serial_; }
     const std::string& source() const override { return source_; }
     std::unique_ptr<Device> create(ComponentStore& store, std::uint32_t segment, Handle deviceList,
-                                   std::string& error) override {
+                                   DeviceError& error) override {
         auto device = std::make_unique<ListedDevice>(serial_, segment);
         if (!device->build(store, deviceList)) {
-            error = source_ + ": the device does not fit its segment";
+            error = {DEV_OUT_OF_MEMORY, source_ + ": the device does not fit its segment"};
             return nullptr;
         }
         return device;

@@ -1,6 +1,6 @@
 #include "Description.h"
 
-#include "Expression.h"
+#include "DescriptionCheck.h"
 #include "StandardLists.h"
 
 #include <pugixml.hpp>
@@ -19,12 +19,6 @@ namespace {
 constexpr int kMaxListDepth = 64;
 // The most text one string property may hold, over all its values once repeated and padded.
 constexpr std::size_t kMaxStringBytes = 16u << 20;
-
-// Thrown inside the reader only; parseDescription turns it into the error text.
-struct DescriptionError {
-    int line;
-    std::string what;
-};
 
 class Reader {
 public:
@@ -152,8 +146,8 @@ public:
                 fail(child, "unexpected <" + std::string(name) + "> in <device>");
             }
         }
-        resolveReferences(d->entryExtras, {});
-        resolveReferences(d->driver, {});
+        checkReferences(d->entryExtras);
+        checkReferences(d->driver);
         return d;
     }
 
@@ -323,7 +317,18 @@ private:
         return n;
     }
 
-    void property(const pugi::xml_node& node, ComponentDescription& c) const {
+    // Adds a property's values and text to the description's totals, before they are made.
+    void spend(const pugi::xml_node& node, std::size_t values, std::size_t textBytes) {
+        values_ += values;
+        textBytes_ += textBytes;
+        if (values_ > kMaxDeviceValues || textBytes_ > kMaxDeviceTextBytes) {
+            fail(node, "the description would hold more than " + std::to_string(kMaxDeviceValues) +
+                           " values or " + std::to_string(kMaxDeviceTextBytes) +
+                           " bytes of text in all");
+        }
+    }
+
+    void property(const pugi::xml_node& node, ComponentDescription& c) {
         std::string_view element = node.name();
         ValueKind kind = element == "int"      ? ValueKind::Int32
                          : element == "int64"  ? ValueKind::Int64
@@ -371,6 +376,10 @@ private:
                 fail(node, "string '" + c.name + "' would hold more than " +
                                std::to_string(kMaxStringBytes) + " bytes");
             }
+            spend(node,
+                  count >= 0 ? static_cast<std::size_t>(count)
+                             : std::max<std::size_t>(values.size(), 1),
+                  bytes * static_cast<std::size_t>(repeat));
             for (std::string& v : values) {
                 std::string once = v;
                 for (std::int32_t i = 1; i < repeat; ++i) {
@@ -389,6 +398,8 @@ private:
             data->setConstant(ZK_VAL_MIN, numberAttribute(node, "min", kind));
             data->setConstant(ZK_VAL_STEP, numberAttribute(node, "step", kind));
             std::vector<Choice> choices;
+            std::set<std::string> choiceTexts;
+            std::set<std::pair<std::int64_t, double>> choiceValues;
             for (const pugi::xml_node& child : node.children()) {
                 if (child.type() == pugi::node_pcdata && !words(child.value()).empty()) {
                     fail(child, "unexpected text in <" + std::string(element) + ">");
@@ -405,6 +416,14 @@ private:
                 std::string text = child.attribute("text").value();
                 if (!value || text.empty()) {
                     fail(child, "<choice> needs a text and a value");
+                }
+                // A value saved by its text must load as the same value.
+                if (!choiceTexts.insert(text).second) {
+                    fail(child, "the choice text '" + text + "' of '" + c.name + "' is used twice");
+                }
+                if (!choiceValues.emplace(value->i, value->d).second) {
+                    fail(child,
+                         "the choice value of '" + text + "' in '" + c.name + "' is used twice");
                 }
                 choices.push_back(Choice{text, *value});
             }
@@ -435,6 +454,7 @@ private:
                     fail(node, "value \"" + valueText + "\" of '" + c.name + "' " + why);
                 }
             }
+            spend(node, count >= 0 ? static_cast<std::size_t>(count) : data->count(), 0);
             std::vector<Number> values;
             for (std::size_t i = 0; i < data->count(); ++i) {
                 Number n;
@@ -462,93 +482,14 @@ private:
         }
     }
 
-    void resolveReferences(const ComponentDescription& list,
-                           std::vector<const ComponentDescription*> ancestors) {
-        ancestors.push_back(&list);
-        for (const RuleDescription& r : list.rules) {
-            const ComponentDescription* target = resolveDescriptionPath(ancestors, r.target);
-            if (!target || target->kind != ComponentDescription::Kind::Property) {
-                throw DescriptionError{r.line, "rule target '" + r.target + "' is not a property"};
-            }
-            for (const auto& [attribute, text] : r.expressions) {
-                bool numeric = attribute == RuleAttribute::Writable ||
-                               attribute == RuleAttribute::Visible || target->property->isNumeric();
-                if (!numeric ||
-                    (attribute != RuleAttribute::Writable && attribute != RuleAttribute::Visible &&
-                     target->property->kind() == ValueKind::Pointer)) {
-                    throw DescriptionError{r.line, "rule target '" + r.target + "' is not numeric"};
-                }
-                Expression e;
-                std::string error;
-                auto resolve = [&](std::string_view path) -> Handle {
-                    const ComponentDescription* p = resolveDescriptionPath(ancestors, path);
-                    bool usable = p && p->kind == ComponentDescription::Kind::Property &&
-                                  p->property->isNumeric() &&
-                                  p->property->kind() != ValueKind::Pointer &&
-                                  p->property->count() > 0;
-                    return usable ? 0 : -1;
-                };
-                if (!Expression::parse(text, resolve, e, error)) {
-                    throw DescriptionError{r.line, error};
-                }
-            }
-        }
-        for (const ComponentDescription& c : list.children) {
-            if (c.kind == ComponentDescription::Kind::List) {
-                resolveReferences(c, ancestors);
-            } else if (c.kind == ComponentDescription::Kind::Method) {
-                for (const std::string& path : c.targets) {
-                    const ComponentDescription* t = resolveDescriptionPath(ancestors, path);
-                    bool fits =
-                        t &&
-                        (t->kind == ComponentDescription::Kind::Property ||
-                         (c.action == "restore" && t->kind == ComponentDescription::Kind::List));
-                    if (!fits) {
-                        throw DescriptionError{c.line,
-                                               "method '" + c.name + "': target '" + path +
-                                                   "' is not a property" +
-                                                   (c.action == "restore" ? " or list" : "")};
-                    }
-                }
-            }
-        }
-    }
-
     std::vector<std::size_t> lineEnds_; // offsets of the line breaks
     int listDepth_ = 0;
+    // Values and bytes of text of the properties read so far.
+    std::size_t values_ = 0;
+    std::size_t textBytes_ = 0;
 };
 
 } // namespace
-
-const ComponentDescription*
-resolveDescriptionPath(std::vector<const ComponentDescription*> ancestors, std::string_view path) {
-    while (!path.empty()) {
-        std::size_t slash = path.find('/');
-        std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        if (part == "..") {
-            if (ancestors.size() < 2) {
-                return nullptr;
-            }
-            ancestors.pop_back();
-            continue;
-        }
-        const ComponentDescription* list = ancestors.back();
-        if (list->kind != ComponentDescription::Kind::List) {
-            return nullptr;
-        }
-        auto it = std::find_if(list->children.begin(), list->children.end(),
-                               [&](const ComponentDescription& c) { return c.name == part; });
-        if (it == list->children.end()) {
-            return nullptr;
-        }
-        ancestors.push_back(&*it);
-    }
-    return ancestors.back();
-}
 
 std::unique_ptr<DeviceDescription> parseDescription(std::string_view xml, const std::string& source,
                                                     std::string& error) {

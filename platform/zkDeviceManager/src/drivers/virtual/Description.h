@@ -11,6 +11,12 @@
 
 namespace zkdm {
 
+// What one device may hold over all its properties: a description once `count` and `repeat`
+// are applied, and a device whose values grow through writes. A hostile file of a few
+// kilobytes must not take gigabytes.
+constexpr std::size_t kMaxDeviceValues = std::size_t{1} << 20;
+constexpr std::size_t kMaxDeviceTextBytes = std::size_t{16} << 20;
+
 enum class RuleAttribute { Min, Max, Step, Value, Writable, Visible };
 
 struct RuleDescription {

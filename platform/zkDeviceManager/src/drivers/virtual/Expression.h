@@ -24,6 +24,8 @@ public:
     // overflow gives the largest finite number of its sign.
     double evaluate(const ValueOf& valueOf) const;
     const std::vector<Handle>& references() const { return references_; }
+    // The number of terms, which is what an evaluation costs.
+    std::size_t size() const { return nodes_.size(); }
 
 private:
     enum class Op {

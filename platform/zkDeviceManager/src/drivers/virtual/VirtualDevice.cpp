@@ -1,27 +1,17 @@
 #include "VirtualDevice.h"
 
 #include "DescriptionTree.h"
+#include "RequestEntry.h"
 #include "StandardLists.h"
 #include "VirtualAcquisitionSink.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace zkdm {
 namespace {
 
 constexpr std::int32_t RO = 0;
 constexpr std::int32_t RW = ZK_CF_WRITE;
-
-Number asNumber(ValueKind kind, double value) {
-    if (kind == ValueKind::Double) {
-        return Number{0, value};
-    }
-    double limit = kind == ValueKind::Int32 ? 2147483647.0 : 9.2233720368547748e18;
-    double clamped = std::clamp(std::trunc(value), -limit - 1, limit);
-    return Number{static_cast<std::int64_t>(clamped), 0};
-}
 
 bool omitted(const DeviceDescription& d, std::string_view name) {
     return std::find(d.omittedEntryMembers.begin(), d.omittedEntryMembers.end(), name) !=
@@ -32,17 +22,32 @@ bool omitted(const DeviceDescription& d, std::string_view name) {
 
 std::unique_ptr<VirtualDevice>
 VirtualDevice::create(std::shared_ptr<const DeviceDescription> description, ComponentStore& store,
-                      std::uint32_t segment, Handle deviceList, std::string& error) {
+                      std::uint32_t segment, Handle deviceList, DeviceError& error) {
     std::unique_ptr<VirtualDevice> device(new VirtualDevice(std::move(description), segment));
-    if (!device->buildEntry(store, deviceList) || !device->buildDriverTree(store)) {
-        error = device->description_->source + ": the device has more than " +
-                std::to_string(kMaxComponentsPerSegment) + " components";
+    const DeviceDescription& d = *device->description_;
+    if (!device->buildEntry(store) || !device->buildDriverTree(store)) {
+        error = {DEV_OUT_OF_MEMORY, d.source + ": the device has more than " +
+                                        std::to_string(kMaxComponentsPerSegment) + " components"};
         return nullptr;
     }
+    // The description's "System" members sit in the generated "System" list, which the walk
+    // finds by name like any other list.
+    device->firstDriverRule_ = device->rules_.size();
+    device->collectRules(store, device->driverRoot_, d.driver);
+    // The driver tree's rules run once here as well, while it is closed: a description
+    // whose rules do not settle is refused now, with its line, rather than at every open.
+    if (device->runRulesFrom(store, 0) != ZK_OK) {
+        error = {DEV_DESCRIPTION_INVALID,
+                 d.source + ":" + std::to_string(device->refusedLine_) +
+                     ": the rules set each other off without end (one change may cost at most " +
+                     std::to_string(kChangeBudget) + " rule steps and terms)"};
+        return nullptr;
+    }
+    store.attach(deviceList, device->entry_);
     return device;
 }
 
-bool VirtualDevice::buildEntry(ComponentStore& store, Handle deviceList) {
+bool VirtualDevice::buildEntry(ComponentStore& store) {
     const DeviceDescription& d = *description_;
     TreeBuilder b(store, segment_);
     // The entry is created unattached and published in one step once it is complete.
@@ -79,11 +84,7 @@ bool VirtualDevice::buildEntry(ComponentStore& store, Handle deviceList) {
             return false;
         }
     }
-    store.attach(deviceList, entry_);
     collectRules(store, entry_, d.entryExtras);
-    for (const Rule& rule : rules_) {
-        runRule(store, rule);
-    }
     return true;
 }
 
@@ -176,187 +177,6 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
     return true;
 }
 
-bool VirtualDevice::buildRequestEntry(ComponentStore& store, int index) {
-    TreeBuilder b(store, segment_);
-    std::size_t before = store.raw(requests_).childCount;
-    Handle entry = b.list(requests_, "Entry " + std::to_string(index),
-                          "Request " + std::to_string(index) + ".");
-    if (entry == -1) {
-        return false;
-    }
-    // Each component's parent list comes before it in the table.
-    std::vector<std::pair<std::string_view, Handle>> lists{{"", entry}};
-    Handle last = -1;
-    for (const standard::RequestEntryComponent& c : standard::requestEntryComponents()) {
-        const std::size_t slash = c.path.rfind('/');
-        const std::string_view parentPath =
-            slash == std::string_view::npos ? "" : c.path.substr(0, slash);
-        const std::string name(slash == std::string_view::npos ? c.path : c.path.substr(slash + 1));
-        const auto parent = std::find_if(lists.begin(), lists.end(),
-                                         [&](const auto& l) { return l.first == parentPath; });
-        const Handle under = parent == lists.end() ? -1 : parent->second;
-        if (under == -1) {
-            return false;
-        }
-        const std::string doc(c.documentation);
-        using K = standard::RequestEntryComponent::Kind;
-        switch (c.kind) {
-        case K::List:
-            last = b.list(under, name, doc);
-            lists.emplace_back(c.path, last);
-            break;
-        case K::Int32:
-            last = b.integer(under, name, c.initial, RO, doc, c.number);
-            break;
-        case K::Int64:
-            last = b.integer64(under, name, c.initial, RO, doc, c.number);
-            break;
-        case K::Double:
-            last = b.real(under, name, static_cast<double>(c.initial), RO, doc, c.number);
-            break;
-        case K::Text:
-            last = b.text(under, name, "", RO, doc);
-            break;
-        case K::Pointer:
-            last = b.pointer(under, name, RO, doc);
-            break;
-        }
-        // The segment may have filled up half-way through the entry.
-        if (last == -1) {
-            return false;
-        }
-    }
-    if (store.raw(requests_).childCount != before + 1) {
-        return false;
-    }
-    requestEntries_.push_back(entry);
-    return true;
-}
-
-MethodAction VirtualDevice::actionFor(const ComponentDescription& method, Handle handle) {
-    if (method.action == "sum") {
-        return [](MethodCall& call) -> zkResult {
-            double sum = 0;
-            for (const std::string& argument : call.arguments) {
-                double value = 0;
-                if (parseDouble(argument, value)) {
-                    sum += value;
-                }
-            }
-            call.result = asNumber(ValueKind::Int32, sum).i;
-            return ZK_OK;
-        };
-    }
-    if (method.action == "fail") {
-        return [code = method.code](MethodCall&) -> zkResult { return code; };
-    }
-    if (method.action == "none") {
-        return [result = method.code](MethodCall& call) -> zkResult {
-            call.result = result;
-            return ZK_OK;
-        };
-    }
-    std::vector<std::string> targets = method.targets;
-    if (method.action == "restore") {
-        return [this, handle, targets](MethodCall& call) -> zkResult {
-            Handle target = call.store.resolvePath(call.store.raw(handle).parent, targets.front());
-            if (target == -1) {
-                return PH_COMPONENT_NOT_FOUND;
-            }
-            call.store.forEachBelow(target, [&](Handle h, Component& c) {
-                if (c.property && c.property->restoreDefault()) {
-                    changedHere(call.store, h);
-                }
-            });
-            return ZK_OK;
-        };
-    }
-    // assign: the arguments are written one by one, in the order of the targets, each as
-    // writeString would write it (write rights, limits, the device's consent), and the rules
-    // reading a target run before the next one is written: a target may need the limits an
-    // earlier one sets. The call is all or nothing: a refused target takes back every change
-    // the call made, rules included.
-    return [this, handle, targets](MethodCall& call) -> zkResult {
-        std::vector<SavedProperty> journal;
-        journal_ = &journal;
-        zkResult r = ZK_OK;
-        for (std::size_t i = 0; i < targets.size() && r == ZK_OK; ++i) {
-            Handle target = call.store.resolvePath(call.store.raw(handle).parent, targets[i]);
-            r = assignOne(call, target, call.arguments[i]);
-        }
-        journal_ = nullptr;
-        if (r != ZK_OK) {
-            rollBack(call.store, journal);
-        }
-        return r;
-    };
-}
-
-zkResult VirtualDevice::assignOne(MethodCall& call, Handle target, const std::string& argument) {
-    if (target == -1) {
-        return PH_COMPONENT_NOT_FOUND;
-    }
-    remember(call.store, target);
-    return call.writeValue(target, argument);
-}
-
-void VirtualDevice::remember(const ComponentStore& store, Handle property) {
-    if (journal_ == nullptr ||
-        std::any_of(journal_->begin(), journal_->end(),
-                    [property](const SavedProperty& s) { return s.handle == property; })) {
-        return;
-    }
-    const Component& c = store.raw(property);
-    journal_->push_back({property, *c.property, c.flags});
-}
-
-void VirtualDevice::rollBack(ComponentStore& store, std::vector<SavedProperty>& journal) {
-    for (auto saved = journal.rbegin(); saved != journal.rend(); ++saved) {
-        Component& c = store.raw(saved->handle);
-        bool attributes = c.flags != saved->flags;
-        for (std::int32_t which : {ZK_VAL_MAX, ZK_VAL_MIN, ZK_VAL_STEP}) {
-            attributes = attributes || c.property->constant(which) != saved->data.constant(which);
-        }
-        *c.property = std::move(saved->data);
-        c.flags = saved->flags;
-        if (attributes) {
-            store.touchAttributes(saved->handle);
-        }
-        store.touch(saved->handle);
-    }
-}
-
-void VirtualDevice::collectRules(ComponentStore& store, Handle list,
-                                 const ComponentDescription& description) {
-    for (const RuleDescription& r : description.rules) {
-        Rule rule{store.resolvePath(list, r.target), {}};
-        for (const auto& [attribute, text] : r.expressions) {
-            Expression e;
-            std::string error;
-            // The description was checked when it was read, so every path resolves.
-            Expression::parse(
-                text, [&](std::string_view path) { return store.resolvePath(list, path); }, e,
-                error);
-            rule.expressions.emplace_back(attribute, std::move(e));
-        }
-        std::size_t index = rules_.size();
-        for (const auto& [attribute, e] : rule.expressions) {
-            for (Handle read : e.references()) {
-                rulesReading_.emplace(read, index);
-            }
-        }
-        rules_.push_back(std::move(rule));
-    }
-    for (const ComponentDescription& child : description.children) {
-        if (child.kind == ComponentDescription::Kind::List) {
-            Handle h = store.findChild(list, child.name);
-            if (h != -1) {
-                collectRules(store, h, child);
-            }
-        }
-    }
-}
-
 std::int64_t VirtualDevice::intValue(const ComponentStore& store, Handle property) const {
     Number n;
     const Component* c = property == -1 ? nullptr : &store.raw(property);
@@ -370,11 +190,6 @@ void VirtualDevice::setInt(ComponentStore& store, Handle property, std::int64_t 
     remember(store, property);
     store.raw(property).property->store(0, Number{value, 0});
     changedHere(store, property);
-}
-
-void VirtualDevice::changedHere(ComponentStore& store, Handle property) {
-    store.touch(property);
-    valueChanged(store, property);
 }
 
 bool VirtualDevice::isPresent(const ComponentStore& store) const {
@@ -406,15 +221,15 @@ zkResult VirtualDevice::open(ComponentStore& store, StoreAccess& access) {
             0, Number{std::clamp<std::int64_t>(wanted, 1, description_->maxRequestCount), 0});
     store.attach(0, driverRoot_);
     open_ = true;
-    applyRequestCount(store);
-    if (!driverRulesCollected_) {
-        driverRulesCollected_ = true;
-        // The description's "System" members sit in the generated "System" list, which
-        // the walk finds by name like any other list.
-        collectRules(store, driverRoot_, description_->driver);
+    zkResult r = applyRequestCount(store);
+    if (r == ZK_OK) {
+        r = runRulesFrom(store, 0);
     }
-    for (const Rule& rule : rules_) {
-        runRule(store, rule);
+    if (r != ZK_OK) {
+        // The device stays closed as it was, and opens once it asks for less.
+        store.detach(driverRoot_);
+        open_ = false;
+        return r;
     }
     setInt(store, grantedAccess_, desiredAccess_ != -1 ? intValue(store, desiredAccess_) : 2);
     Handle setting = -1;
@@ -440,20 +255,56 @@ void VirtualDevice::close(ComponentStore& store) {
     setInt(store, grantedAccess_, 0);
 }
 
-zkResult VirtualDevice::acceptWrite(ComponentStore&, Handle property,
+zkResult VirtualDevice::acceptWrite(ComponentStore& store, Handle property,
                                     const PropertyData& proposed) {
+    if (zkResult r = acceptSize(store, property, proposed); r != ZK_OK) {
+        return r;
+    }
     Number count;
-    if (property != requestCount_ || !engine_ || proposed.number(0, count) != ZK_OK) {
+    if (property != requestCount_ || !open_ || proposed.number(0, count) != ZK_OK) {
         return ZK_OK;
     }
+    const auto wanted = std::clamp<std::int64_t>(count.i, 1, description_->maxRequestCount);
+    if (!roomForRequests(store, static_cast<std::size_t>(wanted))) {
+        return DEV_OUT_OF_MEMORY;
+    }
     // Requests that are queued, being filled or in the caller's hands cannot go away.
-    return engine_->setRequestCount(static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(count.i, 1, description_->maxRequestCount)));
+    return engine_ ? engine_->setRequestCount(static_cast<std::int32_t>(wanted)) : ZK_OK;
 }
 
-void VirtualDevice::applyRequestCount(ComponentStore& store) {
+zkResult VirtualDevice::acceptSize(ComponentStore& store, Handle property,
+                                   const PropertyData& proposed) {
+    const PropertyData& current = *store.raw(property).property;
+    const std::size_t values = proposed.count();
+    const std::size_t bytes = proposed.textBytes();
+    if (values <= current.count() && bytes <= current.textBytes()) {
+        return ZK_OK;
+    }
+    std::size_t allValues = values;
+    std::size_t allBytes = bytes;
+    for (Handle top : {entry_, driverRoot_}) {
+        store.forEachBelow(top, [&](Handle h, Component& c) {
+            if (c.property && h != property) {
+                allValues += c.property->count();
+                allBytes += c.property->textBytes();
+            }
+        });
+    }
+    return allValues <= kMaxDeviceValues && allBytes <= kMaxDeviceTextBytes ? ZK_OK
+                                                                            : DEV_OUT_OF_MEMORY;
+}
+
+bool VirtualDevice::roomForRequests(const ComponentStore& store, std::size_t count) const {
+    return count <= requestEntries_.size() ||
+           count - requestEntries_.size() <= store.room(segment_) / requestEntrySize();
+}
+
+zkResult VirtualDevice::applyRequestCount(ComponentStore& store) {
     auto wanted = static_cast<std::size_t>(
         std::clamp<std::int64_t>(intValue(store, requestCount_), 1, description_->maxRequestCount));
+    if (!roomForRequests(store, wanted)) {
+        return DEV_OUT_OF_MEMORY;
+    }
     if (engine_ && engine_->setRequestCount(static_cast<std::int32_t>(wanted)) != ZK_OK) {
         // A restore that would take away requests in use: the count stays.
         wanted = static_cast<std::size_t>(engine_->requestCount());
@@ -463,28 +314,21 @@ void VirtualDevice::applyRequestCount(ComponentStore& store) {
     while (current > wanted) {
         store.detach(requestEntries_[--current]);
     }
-    while (current < wanted) {
-        if (current < requestEntries_.size()) {
-            Handle entry = requestEntries_[current];
-            store.forEachBelow(
-                entry,
-                [](Handle, Component& c) {
-                    if (c.property) {
-                        c.property->restoreDefault();
-                    }
-                },
-                true);
-            store.attach(requests_, entry);
-        } else if (!buildRequestEntry(store, static_cast<int>(current))) {
-            break;
-        } else {
-            store.touch(requests_);
+    for (; current < wanted; ++current) {
+        if (current == requestEntries_.size()) {
+            TreeBuilder b(store, segment_);
+            requestEntries_.push_back(buildRequestEntry(b, static_cast<int>(current)));
         }
-        ++current;
-    }
-    if (current != wanted) {
-        // The segment is full: the count the device could make is what it has.
-        setInt(store, requestCount_, static_cast<std::int64_t>(current));
+        Handle entry = requestEntries_[current];
+        store.forEachBelow(
+            entry,
+            [](Handle, Component& c) {
+                if (c.property) {
+                    c.property->restoreDefault();
+                }
+            },
+            true);
+        store.attach(requests_, entry);
     }
     PropertyData& toUse = *store.raw(requestToUse_).property;
     Number max{static_cast<std::int64_t>(current) - 1, 0};
@@ -495,93 +339,7 @@ void VirtualDevice::applyRequestCount(ComponentStore& store) {
             changedHere(store, requestToUse_);
         }
     }
-}
-
-void VirtualDevice::runRule(ComponentStore& store, const Rule& rule) {
-    Component* target = rule.target == -1 ? nullptr : store.find(rule.target);
-    if (target == nullptr || !target->property) {
-        return;
-    }
-    remember(store, rule.target);
-    PropertyData& p = *target->property;
-    auto valueOf = [&](Handle h) -> double {
-        const Component* c = store.find(h);
-        Number n;
-        if (c == nullptr || !c->property || c->property->number(0, n) != ZK_OK) {
-            return 0;
-        }
-        return c->property->kind() == ValueKind::Double ? n.d : static_cast<double>(n.i);
-    };
-    bool attributes = false;
-    bool value = false;
-    for (const auto& [attribute, expression] : rule.expressions) {
-        double result = expression.evaluate(valueOf);
-        auto setConstant = [&](std::int32_t which) {
-            Number n = asNumber(p.kind(), result);
-            if (p.constant(which) != n) {
-                p.setConstant(which, n);
-                attributes = true;
-            }
-        };
-        auto setFlag = [&](std::int32_t flag, bool on) {
-            std::int32_t flags = on ? (target->flags | flag) : (target->flags & ~flag);
-            attributes = attributes || flags != target->flags;
-            target->flags = flags;
-        };
-        switch (attribute) {
-        case RuleAttribute::Min:
-            setConstant(ZK_VAL_MIN);
-            break;
-        case RuleAttribute::Max:
-            setConstant(ZK_VAL_MAX);
-            break;
-        case RuleAttribute::Step:
-            setConstant(ZK_VAL_STEP);
-            break;
-        case RuleAttribute::Writable:
-            setFlag(ZK_CF_WRITE, result != 0);
-            break;
-        case RuleAttribute::Visible:
-            setFlag(ZK_CF_HIDDEN, result == 0);
-            break;
-        case RuleAttribute::Value: {
-            Number n = asNumber(p.kind(), result);
-            Number old;
-            if (p.count() == 0 || p.number(0, old) != ZK_OK || !(old == n)) {
-                p.store(0, n);
-                value = true;
-            }
-            break;
-        }
-        }
-    }
-    if (attributes) {
-        store.touchAttributes(rule.target);
-        value = p.clampToLimits() || value;
-    }
-    if (value) {
-        changedHere(store, rule.target);
-    }
-}
-
-void VirtualDevice::valueChanged(ComponentStore& store, Handle property) {
-    // Rules that feed each other stop after a few rounds instead of running forever.
-    if (cascadeDepth_ > 16) {
-        return;
-    }
-    ++cascadeDepth_;
-    if (property == requestCount_ && open_) {
-        applyRequestCount(store);
-    }
-    auto [first, last] = rulesReading_.equal_range(property);
-    std::vector<std::size_t> affected;
-    for (auto it = first; it != last; ++it) {
-        affected.push_back(it->second);
-    }
-    for (std::size_t index : affected) {
-        runRule(store, rules_[index]);
-    }
-    --cascadeDepth_;
+    return ZK_OK;
 }
 
 Handle VirtualDevice::requestControl(const ComponentStore& store, std::int32_t id) const {

@@ -34,7 +34,7 @@ public:
     const std::string& source() const override { return description_->source; }
 
     std::unique_ptr<Device> create(ComponentStore& store, std::uint32_t segment, Handle deviceList,
-                                   std::string& error) override {
+                                   DeviceError& error) override {
         return VirtualDevice::create(description_, store, segment, deviceList, error);
     }
 
