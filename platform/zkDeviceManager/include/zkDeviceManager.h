@@ -102,7 +102,9 @@ enum zkDriverListType {
  * answer DEV_INVALID_PARAMETER. A load checks the whole file before it changes anything and
  * answers PH_INVALID_FILE_CONTENT for a file that is malformed, incomplete, of another
  * device family, or holds values the device refuses; the device then keeps every value, and
- * getLastSettingsError says why. A family default applies to every device of the family:
+ * getLastSettingsError says why. A file sets values, never how many a property holds: a
+ * property of a fixed count (ZK_CF_FIXED_SIZE), or one of a single value that is not shown as
+ * a list (ZK_CF_SHOULD_BE_DISPLAYED_AS_LIST), needs exactly as many values in the file. A family default applies to every device of the family:
  * properties the device does not have are left out (getLastSettingsError names them), a value
  * the device refuses fails the load as a whole. Any other file must name only properties the
  * device has. */

@@ -14,6 +14,11 @@ namespace fs = std::filesystem;
 constexpr int32_t kFile = 0x600;
 constexpr int32_t kStored = 0x401;
 
+// A settings file of tests/data/zkDeviceManager.
+std::string dataFile(const char* name) {
+    return std::string(ZKDM_TEST_DATA_DIR) + "/" + name;
+}
+
 // The calling thread's last settings message.
 std::string lastSettingsError() {
     size_t size = 0;
@@ -358,6 +363,36 @@ TEST_F(BuiltinFamilyTest, AFamilyDefaultAppliesToEveryCameraOfTheFamily) {
                            "(PH_INVALID_VALUE)"),
               std::string::npos)
         << refused;
+}
+
+// A settings file sets values: it never changes how many values a property of one value or
+// of a fixed count holds. Properties whose count varies take
+// as many as the file gives.
+TEST_F(BuiltinFamilyTest, SettingsFilesKeepTheValueCountOfProperties) {
+    const zkHandle mono = open(0);
+    const zkHandle width = at(mono, "Base/Camera/Width");
+    const struct {
+        const char* file;
+        const char* why;
+    } refused[] = {
+        {"settings-width-without-value.xml", "0 values"},
+        {"settings-width-two-values.xml", "2 values"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file);
+        const std::string file = dataFile(c.file);
+        EXPECT_EQ(loadSettings(mono, file.c_str(), kFile, 0), PH_INVALID_FILE_CONTENT);
+        EXPECT_EQ(lastSettingsError(), file + ": line 3: Base/Camera/Width: " + c.why +
+                                           " where the property holds exactly 1 "
+                                           "(PH_NO_MODIFY_SIZE_RIGHTS)");
+        EXPECT_EQ(all(width), "1280");
+    }
+    const std::string resized = dataFile("settings-defect-lists-resized.xml");
+    ASSERT_EQ(loadSettings(mono, resized.c_str(), kFile, 0), ZK_OK);
+    EXPECT_EQ(all(at(mono, "Base/ImageFormatControl/DefectivePixelsX")), "1, 2, 3, 4, 5");
+    int32_t count = -1;
+    EXPECT_EQ(getValueCount(at(mono, "Base/ImageFormatControl/DefectivePixelsY"), &count), ZK_OK);
+    EXPECT_EQ(count, 0);
 }
 
 } // namespace

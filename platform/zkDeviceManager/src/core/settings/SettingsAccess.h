@@ -19,8 +19,9 @@ public:
     // Whether the setting lists have a property at `path`, writable now or not: which
     // properties are writable may depend on the values of others.
     virtual bool hasProperty(const std::string& path) const = 0;
-    // Whether the property could hold these values at all: their type, dictionary and count,
-    // but not limits, which may depend on the values of others. When not, `why` says what
+    // Whether the property could hold these values at all: their type, dictionary and count
+    // (a file never changes how many values a property of one value or of a fixed count
+    // holds), but not limits, which may depend on the values of others. When not, `why` says what
     // is wrong with them ("'loud' is not a number").
     virtual bool fits(const std::string& path, const std::vector<std::string>& values,
                       std::string& why) const = 0;

@@ -12,6 +12,18 @@ std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+std::string countRefusal(std::size_t given, std::size_t held) {
+    return std::to_string(given) + " values where the property holds exactly " +
+           std::to_string(held);
+}
+
+// Whether a settings file must leave the property with as many values as it holds: one of a
+// fixed count, or one the description gives a single value without marking it a vector.
+bool keepsItsCount(const Component& c) {
+    return (c.flags & ZK_CF_FIXED_SIZE) != 0 ||
+           ((c.flags & ZK_CF_SHOULD_BE_DISPLAYED_AS_LIST) == 0 && c.property->defaultCount() == 1);
+}
+
 // Why a property refuses `values` (whose write answered `code`), in words and with the code:
 // the first value it refuses and the limit, dictionary or count that value misses. Without
 // limits when `withLimits` is false.
@@ -72,8 +84,7 @@ std::string refusal(const Component& c, const std::vector<std::string>& values, 
         }
         break;
     case PH_NO_MODIFY_SIZE_RIGHTS:
-        reason = std::to_string(values.size()) + " values where the property holds exactly " +
-                 std::to_string(p.count());
+        reason = countRefusal(values.size(), p.count());
         break;
     default:
         reason = "the device refuses " + (what.empty() ? std::string("the values") : what);
@@ -133,8 +144,9 @@ bool StoreSettings::fits(const std::string& path, const std::vector<std::string>
             return false;
         }
     }
-    if (fixedSize && values.size() != trial.count()) {
-        why = refusal(c, values, PH_NO_MODIFY_SIZE_RIGHTS, false);
+    const std::size_t held = fixedSize ? c.property->count() : 1;
+    if (keepsItsCount(c) && values.size() != held) {
+        why = countRefusal(values.size(), held) + " (" + codeName(PH_NO_MODIFY_SIZE_RIGHTS) + ")";
         return false;
     }
     return true;

@@ -37,6 +37,9 @@ public:
     bool isNumeric() const { return kind_ != ValueKind::String; }
     std::int32_t typeWord() const;
     std::size_t count() const { return isNumeric() ? numbers_.size() : texts_.size(); }
+    std::size_t defaultCount() const {
+        return isNumeric() ? defaultNumbers_.size() : defaultTexts_.size();
+    }
 
     // Setup (descriptions and generated lists); the given values become the defaults.
     void setNumbers(std::vector<Number> values);
