@@ -317,6 +317,29 @@ protected:
         unsetenv("ZKDM_SETTINGS_DIR");
         fs::remove_all(settingsDir_);
     }
+    // Every property below `list`, as one text each: name, flags, values and limits.
+    static void collectState(zkHandle list, std::map<zkHandle, std::string>& state) {
+        zkHandle h = ZK_INVALID_HANDLE;
+        for (zkResult r = getFirstChild(list, &h);
+             r == ZK_OK && checkHandle(h, ZK_CHECK_EXISTENCE) == ZK_OK; r = getNextSibling(h, &h)) {
+            int32_t type = 0;
+            int32_t flags = 0;
+            ASSERT_EQ(getType(h, &type), ZK_OK);
+            ASSERT_EQ(getFlags(h, &flags), ZK_OK);
+            if (type == ZK_CT_LIST) {
+                collectState(h, state);
+            } else if ((type & ZK_CT_PROPERTY) != 0) {
+                state[h] = name(h) + " flags " + std::to_string(flags) + ": " + all(h) + " in " +
+                           text(h, ZK_VAL_MIN) + ".." + text(h, ZK_VAL_MAX) + " step " +
+                           text(h, ZK_VAL_STEP);
+            }
+        }
+    }
+    static std::map<zkHandle, std::string> stateOf(zkHandle driver) {
+        std::map<zkHandle, std::string> state;
+        collectState(driver, state);
+        return state;
+    }
     zkHandle open(std::size_t i) const {
         zkHandle driver = ZK_INVALID_HANDLE;
         EXPECT_EQ(openDevice(devices[i], &driver), ZK_OK);
@@ -393,6 +416,32 @@ TEST_F(BuiltinFamilyTest, SettingsFilesKeepTheValueCountOfProperties) {
     int32_t count = -1;
     EXPECT_EQ(getValueCount(at(mono, "Base/ImageFormatControl/DefectivePixelsY"), &count), ZK_OK);
     EXPECT_EQ(count, 0);
+}
+
+// A refused file leaves the camera exactly as it was, however the values it wrote on the way
+// changed the write rights and limits of others: the frame rate, read-only while frames come
+// as fast as possible, was written once the file's mode had made it writable.
+TEST_F(BuiltinFamilyTest, ARefusedFileTakesBackWhatItsValuesSetOff) {
+    const zkHandle mono = open(0);
+    set(mono, "Base/Camera/FrameRateMode", "AsFastAsPossible");
+    const zkHandle rate = at(mono, "Base/Camera/FrameRate_Hz");
+    const zkHandle gain = at(mono, "Base/Camera/Gain_dB");
+    const auto before = stateOf(mono);
+    const int32_t rateCounter = counter(rate);
+    const int32_t rateAttributes = attributeCounter(rate);
+    const int32_t gainCounter = counter(gain);
+
+    const std::string file = dataFile("settings-rate-unlocked-then-refused.xml");
+    EXPECT_EQ(loadSettings(mono, file.c_str(), kFile, 0), PH_INVALID_FILE_CONTENT);
+    EXPECT_NE(lastSettingsError().find("Base/Camera/Width: '99999' is above the maximum 1280"),
+              std::string::npos)
+        << lastSettingsError();
+    EXPECT_EQ(text(rate), "25");
+    EXPECT_EQ(stateOf(mono), before);
+    // What changed and changed back says so; what the file never changed does not.
+    EXPECT_GT(counter(rate), rateCounter);
+    EXPECT_GT(attributeCounter(rate), rateAttributes);
+    EXPECT_EQ(counter(gain), gainCounter);
 }
 
 } // namespace

@@ -30,6 +30,11 @@ public:
     // what it refused ("100000 is above the maximum 256").
     virtual zkResult write(const std::string& path, const std::vector<std::string>& values,
                            std::string& why) = 0;
+    // Keeps the device's whole state as it is before a load writes anything: every value,
+    // limit and write right that the writes, and whatever they set off, may change.
+    virtual void keepState() = 0;
+    // Puts back what keepState kept as one step, whatever the write rights are meanwhile.
+    virtual void restoreState() = 0;
 };
 
 // The device a settings file was saved from. Only the family must match when loading.

@@ -97,12 +97,14 @@ std::string refusal(const Component& c, const std::vector<std::string>& values, 
 // below the driver list.
 } // namespace
 
-StoreSettings::StoreSettings(const ComponentStore& store, const Device& device)
-    : StoreSettings(store, device, {}) {
+StoreSettings::StoreSettings(ComponentStore& store, const Device& device, Writer writer)
+    : StoreSettings(store, device) {
+    changeable_ = &store;
+    writer_ = std::move(writer);
 }
 
-StoreSettings::StoreSettings(const ComponentStore& store, const Device& device, Writer writer)
-    : store_(store), root_(device.driverHandle()), writer_(std::move(writer)) {
+StoreSettings::StoreSettings(const ComponentStore& store, const Device& device)
+    : store_(store), root_(device.driverHandle()) {
     for (Handle h = store.raw(root_).firstChild; h != -1; h = store.raw(h).next) {
         Handle found = -1;
         if (store.raw(h).isList() &&
@@ -179,6 +181,16 @@ zkResult StoreSettings::write(const std::string& path, const std::vector<std::st
         why = refusal(store_.raw(h), values, result);
     }
     return result;
+}
+
+void StoreSettings::keepState() {
+    kept_.emplace(store_, root_);
+}
+
+void StoreSettings::restoreState() {
+    if (kept_ && changeable_ != nullptr) {
+        kept_->restore(*changeable_);
+    }
 }
 
 std::vector<Handle> StoreSettings::writableHandles() const {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "SettingsAccess.h"
+#include "TreeSnapshot.h"
 #include "core/driver/DriverDevice.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,8 @@ public:
 
     // Reads only: for saving.
     StoreSettings(const ComponentStore& store, const Device& device);
-    // Reads, and writes through `writer`: for loading.
-    StoreSettings(const ComponentStore& store, const Device& device, Writer writer);
+    // Reads, writes through `writer` and restores states: for loading.
+    StoreSettings(ComponentStore& store, const Device& device, Writer writer);
 
     std::vector<std::string> writableProperties() const override;
     bool hasProperty(const std::string& path) const override;
@@ -29,6 +31,9 @@ public:
     zkResult read(const std::string& path, std::vector<std::string>& values) const override;
     zkResult write(const std::string& path, const std::vector<std::string>& values,
                    std::string& why) override;
+    // The whole driver tree, not only the setting lists: rules may change any property.
+    void keepState() override;
+    void restoreState() override;
 
     // The handles of writableProperties().
     std::vector<Handle> writableHandles() const;
@@ -39,9 +44,11 @@ private:
     Handle property(const std::string& path) const;
 
     const ComponentStore& store_;
+    ComponentStore* changeable_ = nullptr; // for loading
     Handle root_;
     Writer writer_;
     std::vector<Handle> lists_;
+    std::optional<TreeSnapshot> kept_;
 };
 
 } // namespace zkdm
