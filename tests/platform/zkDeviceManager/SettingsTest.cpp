@@ -2,8 +2,12 @@
 // serial, family defaults, the start-up setting, and files that must change nothing.
 #include "AcquisitionFixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -275,6 +279,115 @@ TEST_F(SettingsTest, SerialsNeverNameAFileOutsideTheSettingsDirectory) {
     EXPECT_EQ(saveSettings(driver_, "", kStored, 1), DEV_INVALID_PARAMETER);
     EXPECT_EQ(saveSettings(driver_, std::string(300, 'x').c_str(), kStored, 1),
               DEV_INVALID_PARAMETER);
+}
+
+// The file as lstat sees it: what it is, its mode, owner and names.
+std::string statusOf(const fs::path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) {
+        return "absent";
+    }
+    return "inode " + std::to_string(status.st_ino) + " mode " + std::to_string(status.st_mode) +
+           " owner " + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) +
+           " names " + std::to_string(status.st_nlink);
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A save writes a regular file of its own and nothing else: what is not one stays as it was,
+// and the reason names it.
+TEST_F(SettingsTest, SavesRefuseWhatIsNotARegularFileOfOneName) {
+    const fs::path dir = settingsDir_ / "chosen";
+    fs::create_directory(dir);
+    std::ofstream(dir / "other.xml") << "other";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string why;
+    } cases[] = {
+        {"pipe.xml", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "a named pipe, not a regular file"},
+        {"directory.xml", [](const fs::path& p) { fs::create_directory(p); },
+         "a directory, not a regular file"},
+        {"hard-link.xml", [&](const fs::path& p) { fs::create_hard_link(dir / "other.xml", p); },
+         "a file of 2 names (hard links): replacing it would part it from the others, writing "
+         "into it would change them all"},
+        {"link-to-pipe.xml", [&](const fs::path& p) { fs::create_symlink("pipe.xml", p); },
+         "a symbolic link to " + (dir / "pipe.xml").string() +
+             ", a named pipe, not a regular file"},
+        {"link-to-nothing.xml", [&](const fs::path& p) { fs::create_symlink("absent.xml", p); },
+         "a symbolic link that leads to no file"},
+    };
+    for (const auto& c : cases) {
+        c.make(dir / c.name);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.name;
+        const std::vector<std::string> files = filesIn(dir);
+        const std::string before = statusOf(file);
+        EXPECT_EQ(saveSettings(driver_, file.c_str(), kFile, 0), DEV_FILE_TARGET_REFUSED);
+        EXPECT_EQ(lastSettingsError(),
+                  file.string() + ": " + c.why + "; nothing was written (DEV_FILE_TARGET_REFUSED)");
+        EXPECT_EQ(statusOf(file), before);
+        EXPECT_EQ(filesIn(dir), files) << "no file made, none left behind";
+    }
+    EXPECT_EQ(contentOf(dir / "other.xml"), "other");
+}
+
+// A regular file keeps its permission bits, owner and group; a symbolic link stays and the
+// file it leads to gets the settings.
+TEST_F(SettingsTest, SavesKeepTheModeAndOwnerOfTheFileAndLinksToIt) {
+    const fs::path file = settingsDir_ / "private.xml";
+    const fs::path link = settingsDir_ / "link.xml";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    // Only root may give a file away; anyone else's files are their own already.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+    }
+    fs::create_symlink("private.xml", link);
+    const std::string linkBefore = statusOf(link);
+    const std::string fileBefore = statusOf(file);
+    change();
+    ASSERT_EQ(saveSettings(driver_, link.c_str(), kFile, 0), ZK_OK);
+    EXPECT_EQ(statusOf(link), linkBefore);
+    const std::string through = contentOf(file);
+    EXPECT_NE(through.find("zkDeviceManagerSettings"), std::string::npos);
+    ASSERT_EQ(saveSettings(driver_, file.c_str(), kFile, 0), ZK_OK);
+    EXPECT_EQ(contentOf(file), through);
+    // A new file in the place of the old: all but the inode as it was.
+    const std::string fileAfter = statusOf(file);
+    EXPECT_EQ(fileAfter.substr(fileAfter.find(" mode")),
+              fileBefore.substr(fileBefore.find(" mode")));
+    restoreAll();
+    ASSERT_EQ(loadSettings(driver_, link.c_str(), kFile, 0), ZK_OK);
+    expectChanged();
+}
+
+// Whatever a save writes, a load reads: a document larger than a load accepts (64 MiB) is not
+// written at all, to a path or as a stored setting.
+TEST_F(SettingsTest, SavesWriteNoDocumentTooLargeToLoad) {
+    // Each '&' is written as "&amp;": 16 MiB of them make a document of 80 MiB.
+    set("Base/Label", std::string(std::size_t{16} << 20, '&'));
+    const fs::path file = settingsDir_ / "large.xml";
+    EXPECT_EQ(saveSettings(driver_, file.c_str(), kFile, 0), PH_CANT_SERIALIZE_DATA);
+    EXPECT_EQ(lastSettingsError(), file.string() + ": not written: the settings make a document "
+                                                   "larger than the 64 MiB a load reads "
+                                                   "(PH_CANT_SERIALIZE_DATA)");
+    EXPECT_EQ(saveSettings(driver_, "ACQ0001", kStored, 1), PH_CANT_SERIALIZE_DATA);
+    EXPECT_EQ(saveFamilyDefaultSettings(driver_, 1), PH_CANT_SERIALIZE_DATA);
+    EXPECT_EQ(filesIn(settingsDir_), std::vector<std::string>{});
+    // 12 MiB of them (60 MiB written) load back.
+    const std::string large(std::size_t{12} << 20, '&');
+    set("Base/Label", large);
+    ASSERT_EQ(saveSettings(driver_, file.c_str(), kFile, 0), ZK_OK);
+    set("Base/Label", "short");
+    ASSERT_EQ(loadSettings(driver_, file.c_str(), kFile, 0), ZK_OK);
+    EXPECT_TRUE(text(driverAt("Base/Label")) == large);
 }
 
 TEST_F(SettingsTest, FlagsAndScopesSayWhatTheNameIs) {

@@ -3,6 +3,7 @@
 // settings (a device's start-up setting by its serial, the default of its family).
 #include "ErrorText.h"
 #include "Library.h"
+#include "core/settings/ChosenSettingsFile.h"
 #include "core/settings/SettingsDocument.h"
 #include "core/settings/SettingsStorage.h"
 #include "core/settings/StoreSettings.h"
@@ -96,10 +97,23 @@ zkResult readFile(const std::filesystem::path& file, bool stored, std::string& c
     }
 }
 
-zkResult written(const std::filesystem::path& file, zkResult result) {
-    return result == ZK_OK
-               ? result
-               : tell(result, file.string() + ": cannot be written (" + codeName(result) + ")");
+// What a failed write of `file` answers; `why` says what was wrong with a refused target.
+zkResult written(const std::filesystem::path& file, zkResult result, const std::string& why = {}) {
+    const std::string code = std::string(" (") + codeName(result) + ")";
+    switch (result) {
+    case ZK_OK:
+        return result;
+    case PH_CANT_SERIALIZE_DATA:
+        return tell(result, file.string() +
+                                ": not written: the settings make a document larger "
+                                "than the " +
+                                std::to_string(kMaxSettingsFileSize >> 20) + " MiB a load reads" +
+                                code);
+    case DEV_FILE_TARGET_REFUSED:
+        return tell(result, file.string() + ": " + why + "; nothing was written" + code);
+    default:
+        return tell(result, file.string() + ": cannot be written" + code);
+    }
 }
 
 // A driver handle that names no open device.
@@ -145,7 +159,12 @@ zkResult Library::saveSettings(Handle driver, const char* name, std::int32_t fla
             return tell(r, std::string("the settings cannot be read (") + codeName(r) + ")");
         }
     }
-    return written(file, writeSettingsFile(file, xml, stored));
+    if (stored) {
+        return written(file, writeSettingsFile(file, xml, true));
+    }
+    std::string why;
+    const zkResult r = writeChosenSettingsFile(file, xml, why);
+    return written(file, r, why);
 }
 
 zkResult Library::loadSettings(Handle driver, const char* name, std::int32_t flags,
