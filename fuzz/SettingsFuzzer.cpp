@@ -31,34 +31,51 @@ struct PropertyState {
     bool operator==(const PropertyState&) const = default;
 };
 
-std::string allValues(zkHandle h) {
-    std::vector<char> buffer(256);
-    size_t size = buffer.size();
-    zkResult r = readStringArray(h, buffer.data(), &size, nullptr, "\n", 0, INT32_MAX, 0);
-    if (r == PH_INPUT_BUFFER_TOO_SMALL) {
+// A value, or all values (index -1), as text; the code of the failed read instead.
+std::string textOf(zkHandle h, int32_t index) {
+    static std::vector<char> buffer(1 << 16);
+    for (;;) {
+        size_t size = buffer.size();
+        const zkResult r =
+            index == -1 ? readStringArray(h, buffer.data(), &size, nullptr, "\n", 0, INT32_MAX, 0)
+                        : readString(h, buffer.data(), &size, nullptr, index);
+        if (r != PH_INPUT_BUFFER_TOO_SMALL || size <= buffer.size()) {
+            return r == ZK_OK ? std::string(buffer.data()) : "<error " + std::to_string(r) + ">";
+        }
         buffer.resize(size);
-        r = readStringArray(h, buffer.data(), &size, nullptr, "\n", 0, INT32_MAX, 0);
     }
-    return r == ZK_OK ? std::string(buffer.data()) : "<error " + std::to_string(r) + ">";
 }
 
-// Every property of the open camera.
+// Every property of the open camera that a settings load may reach: all but those of the
+// request entries, which hold the results of image requests and which no rule can name.
 std::vector<PropertyState> stateOf(zkHandle driver) {
+    zkHandle requests = ZK_INVALID_HANDLE;
+    findDriverList(driver, nullptr, ZK_DLT_REQUEST, 0, &requests);
     std::vector<PropertyState> state;
-    zkfuzz::forEachComponent(driver, [&](zkHandle h, int32_t type) {
-        if ((type & ZK_CT_PROPERTY) == 0) {
-            return;
+    zkHandle list = ZK_INVALID_HANDLE;
+    for (zkResult r = getFirstChild(driver, &list);
+         r == ZK_OK && checkHandle(list, ZK_CHECK_EXISTENCE) == ZK_OK;
+         r = getNextSibling(list, &list)) {
+        if (list == requests) {
+            continue;
         }
-        PropertyState p{h, -1, {}};
-        int32_t flags = 0;
-        getFlags(h, &flags);
-        getValueCount(h, &p.count);
-        p.text = std::to_string(flags) + ":" + allValues(h);
-        for (int32_t which : {ZK_VAL_MAX, ZK_VAL_MIN, ZK_VAL_STEP}) {
-            p.text += "|" + zkfuzz::valueText(h, which);
-        }
-        state.push_back(std::move(p));
-    });
+        zkfuzz::forEachComponent(list, [&](zkHandle h, int32_t type) {
+            if ((type & ZK_CT_PROPERTY) == 0) {
+                return;
+            }
+            PropertyState p{h, -1, {}};
+            int32_t flags = 0;
+            getFlags(h, &flags);
+            getValueCount(h, &p.count);
+            p.text = std::to_string(flags) + ":" + textOf(h, -1);
+            for (int32_t which : {ZK_VAL_MAX, ZK_VAL_MIN, ZK_VAL_STEP}) {
+                int32_t defined = 0;
+                isConstantDefined(h, which, &defined);
+                p.text += defined != 0 ? "|" + textOf(h, which) : "|-";
+            }
+            state.push_back(std::move(p));
+        });
+    }
     return state;
 }
 
@@ -94,29 +111,32 @@ public:
     }
 
     void run(const uint8_t* data, size_t size) {
-        if (changed_ && loadSettings(driver_, baseline_.c_str(), ZK_SF_PROPERTIES | ZK_SF_FILE,
-                                     ZK_SCOPE_FILE) != ZK_OK) {
-            zkfuzz::fail("the camera's own settings do not load back");
+        if (changed_) {
+            if (loadSettings(driver_, baseline_.c_str(), ZK_SF_PROPERTIES | ZK_SF_FILE,
+                             ZK_SCOPE_FILE) != ZK_OK) {
+                zkfuzz::fail("the camera's own settings do not load back");
+            }
+            changed_ = false;
+            known_.clear();
         }
-        changed_ = false;
         const std::string_view input(reinterpret_cast<const char*>(data), size);
         const std::string_view file = input.substr(writeFirst(input));
         {
             std::ofstream out(input_, std::ios::binary | std::ios::trunc);
             out.write(file.data(), static_cast<std::streamsize>(file.size()));
         }
-        const std::vector<PropertyState> before = stateOf(driver_);
+        const std::vector<PropertyState> before = known_.empty() ? stateOf(driver_) : known_;
         const zkResult r =
             loadSettings(driver_, input_.c_str(), ZK_SF_PROPERTIES | ZK_SF_FILE, ZK_SCOPE_FILE);
-        const std::vector<PropertyState> after = stateOf(driver_);
+        known_ = stateOf(driver_);
         if (r != ZK_OK) {
-            if (after != before) {
+            if (known_ != before) {
                 zkfuzz::fail("a refused settings file changed the camera");
             }
             return;
         }
         changed_ = true;
-        checkCounts(before, after);
+        checkCounts(before, known_);
         zkfuzz::readTree(driver_);
     }
 
@@ -157,7 +177,10 @@ private:
             property == ZK_INVALID_HANDLE) {
             return;
         }
-        changed_ = writeString(property, value.c_str(), 0) == ZK_OK || changed_;
+        if (writeString(property, value.c_str(), 0) == ZK_OK) {
+            changed_ = true;
+            known_.clear();
+        }
     }
 
     // A load may give a property of a fixed count, or of one value, the count it had at
@@ -181,6 +204,8 @@ private:
     std::vector<int32_t> keptCounts_;
     // Whether the camera may differ from its own settings.
     bool changed_ = false;
+    // The camera's state as the last load left it; empty when a write changed it since.
+    std::vector<PropertyState> known_;
 };
 
 } // namespace
