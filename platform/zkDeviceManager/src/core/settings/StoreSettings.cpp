@@ -105,6 +105,7 @@ StoreSettings::StoreSettings(ComponentStore& store, const Device& device, Writer
 
 StoreSettings::StoreSettings(const ComponentStore& store, const Device& device)
     : store_(store), root_(device.driverHandle()) {
+    device.findDriverList(store, "", ZK_DLT_REQUEST, requests_);
     for (Handle h = store.raw(root_).firstChild; h != -1; h = store.raw(h).next) {
         Handle found = -1;
         if (store.raw(h).isList() &&
@@ -184,7 +185,7 @@ zkResult StoreSettings::write(const std::string& path, const std::vector<std::st
 }
 
 void StoreSettings::keepState() {
-    kept_.emplace(store_, root_);
+    kept_.emplace(store_, root_, requests_);
 }
 
 void StoreSettings::restoreState() {

@@ -31,7 +31,8 @@ public:
     zkResult read(const std::string& path, std::vector<std::string>& values) const override;
     zkResult write(const std::string& path, const std::vector<std::string>& values,
                    std::string& why) override;
-    // The whole driver tree, not only the setting lists: rules may change any property.
+    // The whole driver tree, not only the setting lists, since rules may change any property;
+    // all but the request entries, which hold what image requests returned.
     void keepState() override;
     void restoreState() override;
 
@@ -46,6 +47,7 @@ private:
     const ComponentStore& store_;
     ComponentStore* changeable_ = nullptr; // for loading
     Handle root_;
+    Handle requests_ = -1;
     Writer writer_;
     std::vector<Handle> lists_;
     std::optional<TreeSnapshot> kept_;

@@ -37,7 +37,7 @@ bool sameLimits(const PropertyData& a, const PropertyData& b) {
 
 } // namespace
 
-TreeSnapshot::TreeSnapshot(const ComponentStore& store, Handle root) {
+TreeSnapshot::TreeSnapshot(const ComponentStore& store, Handle root, Handle except) {
     std::vector<Handle> pending{root};
     while (!pending.empty()) {
         const Handle h = pending.back();
@@ -47,7 +47,9 @@ TreeSnapshot::TreeSnapshot(const ComponentStore& store, Handle root) {
             saved_.push_back({h, *c.property, c.flags});
         }
         for (Handle child = c.firstChild; child != -1; child = store.raw(child).next) {
-            pending.push_back(child);
+            if (child != except) {
+                pending.push_back(child);
+            }
         }
     }
 }

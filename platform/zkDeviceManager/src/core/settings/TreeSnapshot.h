@@ -10,8 +10,9 @@ namespace zkdm {
 
 class TreeSnapshot {
 public:
-    // Every living property below `root`: its values, limits and flags.
-    TreeSnapshot(const ComponentStore& store, Handle root);
+    // Every living property below `root`, but for those below `except`: its values, limits
+    // and flags.
+    TreeSnapshot(const ComponentStore& store, Handle root, Handle except = -1);
 
     // Puts every property back as it was, whatever its write rights are now and without the
     // device hearing of it: the state was one the device's rules had settled. What differs
