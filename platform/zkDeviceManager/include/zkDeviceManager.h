@@ -102,10 +102,24 @@ enum zkDriverListType {
  * answer DEV_INVALID_PARAMETER. A load checks the whole file before it changes anything and
  * answers PH_INVALID_FILE_CONTENT for a file that is malformed, incomplete, of another
  * device family, or holds values the device refuses; the device then keeps every value, and
- * getLastSettingsError says why. A family default applies to every device of the family:
- * properties the device does not have are left out (getLastSettingsError names them), a value
- * the device refuses fails the load as a whole. Any other file must name only properties the
- * device has. */
+ * getLastSettingsError says why. A file sets values, never how many a property holds: a
+ * property of a fixed count (ZK_CF_FIXED_SIZE), or one of a single value that is not shown as
+ * a list (ZK_CF_SHOULD_BE_DISPLAYED_AS_LIST), needs exactly as many values in the file. A family
+ * default applies to every device of the family: properties the device does not have are left out
+ * (getLastSettingsError names them), a value the device refuses fails the load as a whole. Any
+ * other file must name only properties the device has.
+ *
+ * A save writes a regular file and nothing else. At a path (ZK_SF_FILE) it makes a new file
+ * (mode 0644) where nothing is; a regular file there is replaced in one step (a reader sees
+ * the old settings or the new, never a part) by one with the same permission bits, owner and
+ * group. A symbolic link is written through: the regular file it leads to gets the settings,
+ * and the link stays. DEV_FILE_TARGET_REFUSED, with nothing written, for a directory, device,
+ * named pipe or socket, a link to one of them or to nothing, a file of more than one name (a
+ * hard link: replacing it would part it from its other names, writing into it would change
+ * them all), and a file whose owner the process cannot give the new file. The stored settings
+ * (ZK_SF_STORED_SETTING, the family defaults) are files the library keeps in its directory and
+ * replaces whatever is there. No save writes a document larger than a load reads (64 MiB):
+ * PH_CANT_SERIALIZE_DATA, and nothing is written. */
 enum zkSettingsFlags {
     ZK_SF_STORED_SETTING = 0x001, /* name is a device serial naming a stored setting */
     ZK_SF_FILE = 0x200,           /* name is a file path */
@@ -189,7 +203,8 @@ enum zkErrorCode {
     DEV_INTERNAL_ERROR = -2124,
     DEV_OUT_OF_MEMORY = -2140,
     DEV_ACQUISITION_ABORTED = -2141,
-    DEV_DEVICE_REMOVED = -2142
+    DEV_DEVICE_REMOVED = -2142,
+    DEV_FILE_TARGET_REFUSED = -2143 /* saveSettings: the path names nothing it may replace */
 };
 
 /* One channel of an ImageBuffer: 8204 bytes. */

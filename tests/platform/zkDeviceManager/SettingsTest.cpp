@@ -2,8 +2,12 @@
 // serial, family defaults, the start-up setting, and files that must change nothing.
 #include "AcquisitionFixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -13,6 +17,11 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kFile = 0x600;
 constexpr int32_t kStored = 0x401;
+
+// A settings file of tests/data/zkDeviceManager.
+std::string dataFile(const char* name) {
+    return std::string(ZKDM_TEST_DATA_DIR) + "/" + name;
+}
 
 // The calling thread's last settings message.
 std::string lastSettingsError() {
@@ -272,6 +281,116 @@ TEST_F(SettingsTest, SerialsNeverNameAFileOutsideTheSettingsDirectory) {
               DEV_INVALID_PARAMETER);
 }
 
+// The file as lstat sees it: what it is, its mode, owner and names.
+std::string statusOf(const fs::path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) {
+        return "absent";
+    }
+    return "inode " + std::to_string(status.st_ino) + " mode " + std::to_string(status.st_mode) +
+           " owner " + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) +
+           " names " + std::to_string(status.st_nlink);
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A save writes a regular file of its own and nothing else: what is not one stays as it was,
+// and the reason names it.
+TEST_F(SettingsTest, SavesRefuseWhatIsNotARegularFileOfOneName) {
+    const fs::path dir = settingsDir_ / "chosen";
+    fs::create_directory(dir);
+    std::ofstream(dir / "other.xml") << "other";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string why;
+    } cases[] = {
+        {"pipe.xml", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "a named pipe, not a regular file"},
+        {"directory.xml", [](const fs::path& p) { fs::create_directory(p); },
+         "a directory, not a regular file"},
+        {"hard-link.xml", [&](const fs::path& p) { fs::create_hard_link(dir / "other.xml", p); },
+         "a file of 2 names (hard links): replacing it would part it from the others, writing "
+         "into it would change them all"},
+        {"link-to-pipe.xml", [&](const fs::path& p) { fs::create_symlink("pipe.xml", p); },
+         "a symbolic link to " + (dir / "pipe.xml").string() +
+             ", a named pipe, not a regular file"},
+        {"link-to-nothing.xml", [&](const fs::path& p) { fs::create_symlink("absent.xml", p); },
+         "a symbolic link that leads to no file"},
+    };
+    for (const auto& c : cases) {
+        c.make(dir / c.name);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.name;
+        const std::vector<std::string> files = filesIn(dir);
+        const std::string before = statusOf(file);
+        EXPECT_EQ(saveSettings(driver_, file.c_str(), kFile, 0), DEV_FILE_TARGET_REFUSED);
+        EXPECT_EQ(lastSettingsError(),
+                  file.string() + ": " + c.why + "; nothing was written (DEV_FILE_TARGET_REFUSED)");
+        EXPECT_EQ(statusOf(file), before);
+        EXPECT_EQ(filesIn(dir), files) << "no file made, none left behind";
+    }
+    EXPECT_EQ(contentOf(dir / "other.xml"), "other");
+}
+
+// A regular file keeps its permission bits, owner and group; a symbolic link stays and the
+// file it leads to gets the settings.
+TEST_F(SettingsTest, SavesKeepTheModeAndOwnerOfTheFileAndLinksToIt) {
+    const fs::path file = settingsDir_ / "private.xml";
+    const fs::path link = settingsDir_ / "link.xml";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    // Only root may give a file away; anyone else's files are their own already.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+    }
+    fs::create_symlink("private.xml", link);
+    const std::string linkBefore = statusOf(link);
+    const std::string fileBefore = statusOf(file);
+    change();
+    ASSERT_EQ(saveSettings(driver_, link.c_str(), kFile, 0), ZK_OK);
+    EXPECT_EQ(statusOf(link), linkBefore);
+    const std::string through = contentOf(file);
+    EXPECT_NE(through.find("zkDeviceManagerSettings"), std::string::npos);
+    ASSERT_EQ(saveSettings(driver_, file.c_str(), kFile, 0), ZK_OK);
+    EXPECT_EQ(contentOf(file), through);
+    // A new file in the place of the old: all but the inode as it was.
+    const std::string fileAfter = statusOf(file);
+    EXPECT_EQ(fileAfter.substr(fileAfter.find(" mode")),
+              fileBefore.substr(fileBefore.find(" mode")));
+    restoreAll();
+    ASSERT_EQ(loadSettings(driver_, link.c_str(), kFile, 0), ZK_OK);
+    expectChanged();
+}
+
+// Whatever a save writes, a load reads: a document larger than a load accepts (64 MiB) is not
+// written at all, to a path or as a stored setting.
+TEST_F(SettingsTest, SavesWriteNoDocumentTooLargeToLoad) {
+    // Each '&' is written as "&amp;": 13 MiB of them (within the 16 MiB of text a device may
+    // hold) make a document of more than 65 MiB.
+    set("Base/Label", std::string(std::size_t{13} << 20, '&'));
+    const fs::path file = settingsDir_ / "large.xml";
+    EXPECT_EQ(saveSettings(driver_, file.c_str(), kFile, 0), PH_CANT_SERIALIZE_DATA);
+    EXPECT_EQ(lastSettingsError(), file.string() + ": not written: the settings make a document "
+                                                   "larger than the 64 MiB a load reads "
+                                                   "(PH_CANT_SERIALIZE_DATA)");
+    EXPECT_EQ(saveSettings(driver_, "ACQ0001", kStored, 1), PH_CANT_SERIALIZE_DATA);
+    EXPECT_EQ(saveFamilyDefaultSettings(driver_, 1), PH_CANT_SERIALIZE_DATA);
+    EXPECT_EQ(filesIn(settingsDir_), std::vector<std::string>{});
+    // 12 MiB of them (60 MiB written) load back.
+    const std::string large(std::size_t{12} << 20, '&');
+    set("Base/Label", large);
+    ASSERT_EQ(saveSettings(driver_, file.c_str(), kFile, 0), ZK_OK);
+    set("Base/Label", "short");
+    ASSERT_EQ(loadSettings(driver_, file.c_str(), kFile, 0), ZK_OK);
+    EXPECT_TRUE(text(driverAt("Base/Label")) == large);
+}
+
 TEST_F(SettingsTest, FlagsAndScopesSayWhatTheNameIs) {
     const fs::path file = settingsDir_ / "x.xml";
     const struct {
@@ -311,6 +430,29 @@ protected:
         LibraryTest::TearDown();
         unsetenv("ZKDM_SETTINGS_DIR");
         fs::remove_all(settingsDir_);
+    }
+    // Every property below `list`, as one text each: name, flags, values and limits.
+    static void collectState(zkHandle list, std::map<zkHandle, std::string>& state) {
+        zkHandle h = ZK_INVALID_HANDLE;
+        for (zkResult r = getFirstChild(list, &h);
+             r == ZK_OK && checkHandle(h, ZK_CHECK_EXISTENCE) == ZK_OK; r = getNextSibling(h, &h)) {
+            int32_t type = 0;
+            int32_t flags = 0;
+            ASSERT_EQ(getType(h, &type), ZK_OK);
+            ASSERT_EQ(getFlags(h, &flags), ZK_OK);
+            if (type == ZK_CT_LIST) {
+                collectState(h, state);
+            } else if ((type & ZK_CT_PROPERTY) != 0) {
+                state[h] = name(h) + " flags " + std::to_string(flags) + ": " + all(h) + " in " +
+                           text(h, ZK_VAL_MIN) + ".." + text(h, ZK_VAL_MAX) + " step " +
+                           text(h, ZK_VAL_STEP);
+            }
+        }
+    }
+    static std::map<zkHandle, std::string> stateOf(zkHandle driver) {
+        std::map<zkHandle, std::string> state;
+        collectState(driver, state);
+        return state;
     }
     zkHandle open(std::size_t i) const {
         zkHandle driver = ZK_INVALID_HANDLE;
@@ -358,6 +500,62 @@ TEST_F(BuiltinFamilyTest, AFamilyDefaultAppliesToEveryCameraOfTheFamily) {
                            "(PH_INVALID_VALUE)"),
               std::string::npos)
         << refused;
+}
+
+// A settings file sets values: it never changes how many values a property of one value or
+// of a fixed count holds. Properties whose count varies take
+// as many as the file gives.
+TEST_F(BuiltinFamilyTest, SettingsFilesKeepTheValueCountOfProperties) {
+    const zkHandle mono = open(0);
+    const zkHandle width = at(mono, "Base/Camera/Width");
+    const struct {
+        const char* file;
+        const char* why;
+    } refused[] = {
+        {"settings-width-without-value.xml", "0 values"},
+        {"settings-width-two-values.xml", "2 values"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file);
+        const std::string file = dataFile(c.file);
+        EXPECT_EQ(loadSettings(mono, file.c_str(), kFile, 0), PH_INVALID_FILE_CONTENT);
+        EXPECT_EQ(lastSettingsError(), file + ": line 3: Base/Camera/Width: " + c.why +
+                                           " where the property holds exactly 1 "
+                                           "(PH_NO_MODIFY_SIZE_RIGHTS)");
+        EXPECT_EQ(all(width), "1280");
+    }
+    const std::string resized = dataFile("settings-defect-lists-resized.xml");
+    ASSERT_EQ(loadSettings(mono, resized.c_str(), kFile, 0), ZK_OK);
+    EXPECT_EQ(all(at(mono, "Base/ImageFormatControl/DefectivePixelsX")), "1, 2, 3, 4, 5");
+    int32_t count = -1;
+    EXPECT_EQ(getValueCount(at(mono, "Base/ImageFormatControl/DefectivePixelsY"), &count), ZK_OK);
+    EXPECT_EQ(count, 0);
+}
+
+// A refused file leaves the camera exactly as it was, however the values it wrote on the way
+// changed the write rights and limits of others: the frame rate, read-only while frames come
+// as fast as possible, was written once the file's mode had made it writable.
+TEST_F(BuiltinFamilyTest, ARefusedFileTakesBackWhatItsValuesSetOff) {
+    const zkHandle mono = open(0);
+    set(mono, "Base/Camera/FrameRateMode", "AsFastAsPossible");
+    const zkHandle rate = at(mono, "Base/Camera/FrameRate_Hz");
+    const zkHandle gain = at(mono, "Base/Camera/Gain_dB");
+    const auto before = stateOf(mono);
+    const int32_t rateCounter = counter(rate);
+    const int32_t rateAttributes = attributeCounter(rate);
+    const int32_t gainCounter = counter(gain);
+
+    const std::string file = dataFile("settings-rate-unlocked-then-refused.xml");
+    EXPECT_EQ(loadSettings(mono, file.c_str(), kFile, 0), PH_INVALID_FILE_CONTENT);
+    EXPECT_NE(lastSettingsError().find("Base/Camera/Width: '99999' is above the maximum 1280"),
+              std::string::npos)
+        << lastSettingsError();
+    EXPECT_EQ(text(rate), "25");
+    EXPECT_EQ(stateOf(mono), before);
+    // What changed and changed back says so; what the file never changed does not.
+    EXPECT_GT(counter(rate), rateCounter);
+    EXPECT_GT(attributeCounter(rate), rateAttributes);
+    EXPECT_EQ(counter(gain), gainCounter);
 }
 
 } // namespace

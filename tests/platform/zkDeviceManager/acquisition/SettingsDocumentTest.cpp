@@ -108,8 +108,14 @@ public:
         return PH_COMPONENT_NOT_FOUND;
     }
 
+    void keepState() override { kept_ = values; }
+    void restoreState() override { values = kept_; }
+
     int width() const { return std::stoi(values.at("Camera/Width")[0]); }
     int maxWidth() const { return 1600 / std::stoi(values.at("Camera/Binning")[0]); }
+
+private:
+    std::map<std::string, std::vector<std::string>> kept_;
 };
 
 const SettingsOrigin kOrigin{"zkVirtualMono", "VirtualMono 1600", "VM0001"};
@@ -185,7 +191,7 @@ TEST(SettingsDocument, AValueTheDeviceRefusesRollsEverythingBack) {
     FakeDevice target;
     const auto before = target.values;
     EXPECT_EQ(load(target, saved(source)), PH_INVALID_FILE_CONTENT);
-    EXPECT_GT(target.writes, 2) << "written, refused, and written back";
+    EXPECT_GT(target.writes, 2) << "the width written before the binning was refused";
     EXPECT_EQ(target.values, before);
 }
 

@@ -3,10 +3,11 @@
 // settings (a device's start-up setting by its serial, the default of its family).
 #include "ErrorText.h"
 #include "Library.h"
+#include "core/settings/ChosenSettingsFile.h"
 #include "core/settings/SettingsDocument.h"
 #include "core/settings/SettingsStorage.h"
+#include "core/settings/StoreSettings.h"
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -37,80 +38,6 @@ zkResult tell(zkResult result, std::string message) {
     return result;
 }
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-// Why a property refuses `values` (whose write answered `code`), in words and with the code:
-// the first value it refuses and the limit, dictionary or count that value misses. Without
-// limits when `withLimits` is false.
-std::string refusal(const Component& c, const std::vector<std::string>& values, zkResult code,
-                    bool withLimits = true) {
-    if (code == PH_NO_WRITE_RIGHTS) {
-        return std::string("the property is read-only on this device (") + codeName(code) + ")";
-    }
-    const PropertyData& p = *c.property;
-    const bool fixedSize = (c.flags & ZK_CF_FIXED_SIZE) != 0;
-    PropertyData trial = p;
-    if (!withLimits) {
-        for (std::int32_t which : {ZK_VAL_MIN, ZK_VAL_MAX, ZK_VAL_STEP}) {
-            trial.setConstant(which, std::nullopt);
-        }
-    }
-    std::size_t bad = values.size();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (zkResult r = trial.write(values[i], static_cast<std::int32_t>(i), fixedSize)) {
-            bad = i;
-            code = r;
-            break;
-        }
-    }
-    const std::string what = bad == values.size() ? std::string()
-                             : values.size() == 1 ? quoted(values[bad])
-                                                  : "value " + std::to_string(bad + 1) + ", " +
-                                                        quoted(values[bad]) + ",";
-    auto constantText = [&](std::int32_t which) {
-        std::string text;
-        p.text(which, text);
-        return text;
-    };
-    std::string reason;
-    switch (code) {
-    case PH_VALUE_TOO_LARGE:
-        reason = what + " is above the maximum " + constantText(ZK_VAL_MAX);
-        break;
-    case PH_VALUE_TOO_SMALL:
-        reason = what + " is below the minimum " + constantText(ZK_VAL_MIN);
-        break;
-    case PH_INVALID_VALUE:
-        if (!p.dictionary().empty()) {
-            constexpr std::size_t kListed = 16;
-            reason = what + " is none of ";
-            for (std::size_t i = 0; i < p.dictionary().size() && i < kListed; ++i) {
-                reason += (i == 0 ? "" : ", ") + p.dictionary()[i].text;
-            }
-            reason += p.dictionary().size() > kListed ? ", ..." : "";
-        } else if (withLimits && p.constant(ZK_VAL_STEP)) {
-            reason = what + " is not a valid value: values go in steps of " +
-                     constantText(ZK_VAL_STEP) + " from " +
-                     (p.constant(ZK_VAL_MIN) ? constantText(ZK_VAL_MIN) : std::string("0"));
-        } else {
-            reason = what + (p.kind() == ValueKind::Double ? " is not a number"
-                                                           : " is not an integer of the "
-                                                             "property's range");
-        }
-        break;
-    case PH_NO_MODIFY_SIZE_RIGHTS:
-        reason = std::to_string(values.size()) + " values where the property holds exactly " +
-                 std::to_string(p.count());
-        break;
-    default:
-        reason = "the device refuses " + (what.empty() ? std::string("the values") : what);
-        break;
-    }
-    return reason + " (" + codeName(code) + ")";
-}
-
 std::string textOf(const ComponentStore& store, Handle list, std::string_view name) {
     const Handle h = store.findChild(list, name);
     std::string text;
@@ -119,137 +46,6 @@ std::string textOf(const ComponentStore& store, Handle list, std::string_view na
     }
     return text;
 }
-
-// The setting lists of an open device as a settings file sees them: properties by their path
-// below the driver list.
-class StoreSettings final : public SettingsAccess {
-public:
-    using Writer = std::function<zkResult(Handle, const std::vector<std::string>&)>;
-
-    StoreSettings(const ComponentStore& store, const Device& device, Writer writer = {})
-        : store_(store), root_(device.driverHandle()), writer_(std::move(writer)) {
-        for (Handle h = store.raw(root_).firstChild; h != -1; h = store.raw(h).next) {
-            Handle found = -1;
-            if (store.raw(h).isList() &&
-                device.findDriverList(store, store.raw(h).name, ZK_DLT_SETTING, found) == ZK_OK &&
-                found == h) {
-                lists_.push_back(h);
-            }
-        }
-    }
-
-    std::vector<std::string> writableProperties() const override {
-        std::vector<std::string> paths;
-        for (Handle list : lists_) {
-            collect(list, store_.raw(list).name, paths);
-        }
-        return paths;
-    }
-
-    bool hasProperty(const std::string& path) const override { return property(path) != -1; }
-
-    bool fits(const std::string& path, const std::vector<std::string>& values,
-              std::string& why) const override {
-        const Handle h = property(path);
-        if (h == -1) {
-            why = "the device has no such property";
-            return false;
-        }
-        const Component& c = store_.raw(h);
-        const bool fixedSize = (c.flags & ZK_CF_FIXED_SIZE) != 0;
-        PropertyData trial = *c.property;
-        for (std::int32_t which : {ZK_VAL_MIN, ZK_VAL_MAX, ZK_VAL_STEP}) {
-            trial.setConstant(which, std::nullopt);
-        }
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (zkResult r = trial.write(values[i], static_cast<std::int32_t>(i), fixedSize)) {
-                why = refusal(c, values, r, false);
-                return false;
-            }
-        }
-        if (fixedSize && values.size() != trial.count()) {
-            why = refusal(c, values, PH_NO_MODIFY_SIZE_RIGHTS, false);
-            return false;
-        }
-        return true;
-    }
-
-    zkResult read(const std::string& path, std::vector<std::string>& values) const override {
-        const Handle h = property(path);
-        if (h == -1) {
-            return PH_COMPONENT_NOT_FOUND;
-        }
-        const PropertyData& data = *store_.raw(h).property;
-        values.resize(data.count());
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (zkResult r = data.text(static_cast<std::int32_t>(i), values[i]); r != ZK_OK) {
-                return r;
-            }
-        }
-        return ZK_OK;
-    }
-
-    zkResult write(const std::string& path, const std::vector<std::string>& values,
-                   std::string& why) override {
-        const Handle h = property(path);
-        if (h == -1) {
-            why = "the device has no such property";
-            return PH_COMPONENT_NOT_FOUND;
-        }
-        const zkResult result = writer_(h, values);
-        if (result != ZK_OK) {
-            why = refusal(store_.raw(h), values, result);
-        }
-        return result;
-    }
-
-    // Every writable property of the setting lists back to its default; the handles changed.
-    std::vector<Handle> writableHandles() const {
-        std::vector<Handle> handles;
-        for (const std::string& path : writableProperties()) {
-            handles.push_back(property(path));
-        }
-        return handles;
-    }
-
-private:
-    void collect(Handle list, const std::string& prefix, std::vector<std::string>& paths) const {
-        for (Handle h = store_.raw(list).firstChild; h != -1; h = store_.raw(h).next) {
-            const Component& c = store_.raw(h);
-            const std::string path = prefix + "/" + c.name;
-            if (c.isList()) {
-                collect(h, path, paths);
-            } else if (c.property && (c.flags & ZK_CF_WRITE) != 0) {
-                paths.push_back(path);
-            }
-        }
-    }
-
-    // A property below one of the setting lists; -1 for anything else.
-    Handle property(const std::string& path) const {
-        // Names only: no step up or in place may lead out of the setting lists.
-        std::istringstream parts(path);
-        for (std::string part; std::getline(parts, part, '/');) {
-            if (part.empty() || part == "." || part == "..") {
-                return -1;
-            }
-        }
-        const Handle h = store_.resolvePath(root_, path);
-        if (h == -1 || !store_.raw(h).property) {
-            return -1;
-        }
-        Handle top = h;
-        while (store_.raw(top).parent != root_ && store_.raw(top).parent != -1) {
-            top = store_.raw(top).parent;
-        }
-        return std::find(lists_.begin(), lists_.end(), top) != lists_.end() ? h : -1;
-    }
-
-    const ComponentStore& store_;
-    Handle root_;
-    Writer writer_;
-    std::vector<Handle> lists_;
-};
 
 SettingsOrigin originOf(const ComponentStore& store, const Device& device) {
     return {textOf(store, device.handle(), "Family"), textOf(store, device.handle(), "Product"),
@@ -275,8 +71,9 @@ zkResult settingsFile(const char* name, std::int32_t flags, std::int32_t scope,
             return ZK_OK;
         }
         return tell(DEV_INVALID_PARAMETER,
-                    quoted(name) + " cannot name a stored setting (empty, too long, or no "
-                                   "settings directory)");
+                    "'" + std::string(name) +
+                        "' cannot name a stored setting (empty, too long, or no "
+                        "settings directory)");
     }
     return tell(DEV_INVALID_PARAMETER, "flags " + std::to_string(flags) + " with scope " +
                                            std::to_string(scope) +
@@ -300,10 +97,23 @@ zkResult readFile(const std::filesystem::path& file, bool stored, std::string& c
     }
 }
 
-zkResult written(const std::filesystem::path& file, zkResult result) {
-    return result == ZK_OK
-               ? result
-               : tell(result, file.string() + ": cannot be written (" + codeName(result) + ")");
+// What a failed write of `file` answers; `why` says what was wrong with a refused target.
+zkResult written(const std::filesystem::path& file, zkResult result, const std::string& why = {}) {
+    const std::string code = std::string(" (") + codeName(result) + ")";
+    switch (result) {
+    case ZK_OK:
+        return result;
+    case PH_CANT_SERIALIZE_DATA:
+        return tell(result, file.string() +
+                                ": not written: the settings make a document larger "
+                                "than the " +
+                                std::to_string(kMaxSettingsFileSize >> 20) + " MiB a load reads" +
+                                code);
+    case DEV_FILE_TARGET_REFUSED:
+        return tell(result, file.string() + ": " + why + "; nothing was written" + code);
+    default:
+        return tell(result, file.string() + ": cannot be written" + code);
+    }
 }
 
 // A driver handle that names no open device.
@@ -349,7 +159,12 @@ zkResult Library::saveSettings(Handle driver, const char* name, std::int32_t fla
             return tell(r, std::string("the settings cannot be read (") + codeName(r) + ")");
         }
     }
-    return written(file, writeSettingsFile(file, xml, stored));
+    if (stored) {
+        return written(file, writeSettingsFile(file, xml, true));
+    }
+    std::string why;
+    const zkResult r = writeChosenSettingsFile(file, xml, why);
+    return written(file, r, why);
 }
 
 zkResult Library::loadSettings(Handle driver, const char* name, std::int32_t flags,

@@ -19,8 +19,9 @@ public:
     // Whether the setting lists have a property at `path`, writable now or not: which
     // properties are writable may depend on the values of others.
     virtual bool hasProperty(const std::string& path) const = 0;
-    // Whether the property could hold these values at all: their type, dictionary and count,
-    // but not limits, which may depend on the values of others. When not, `why` says what
+    // Whether the property could hold these values at all: their type, dictionary and count
+    // (a file never changes how many values a property of one value or of a fixed count
+    // holds), but not limits, which may depend on the values of others. When not, `why` says what
     // is wrong with them ("'loud' is not a number").
     virtual bool fits(const std::string& path, const std::vector<std::string>& values,
                       std::string& why) const = 0;
@@ -29,6 +30,11 @@ public:
     // what it refused ("100000 is above the maximum 256").
     virtual zkResult write(const std::string& path, const std::vector<std::string>& values,
                            std::string& why) = 0;
+    // Keeps the device's whole state as it is before a load writes anything: every value,
+    // limit and write right that the writes, and whatever they set off, may change.
+    virtual void keepState() = 0;
+    // Puts back what keepState kept as one step, whatever the write rights are meanwhile.
+    virtual void restoreState() = 0;
 };
 
 // The device a settings file was saved from. Only the family must match when loading.

@@ -120,31 +120,6 @@ std::string listOf(const std::vector<SettingsEntry>& entries) {
     return text;
 }
 
-struct Snapshot {
-    std::vector<SettingsEntry> entries;
-};
-
-// Every writable property, and those the load will write that are not writable yet (they
-// may become so on the way).
-Snapshot takeSnapshot(const SettingsAccess& device, const std::vector<SettingsEntry>& loading) {
-    std::vector<std::string> paths = device.writableProperties();
-    const std::unordered_set<std::string> writable(paths.begin(), paths.end());
-    for (const SettingsEntry& entry : loading) {
-        if (!writable.contains(entry.path)) {
-            paths.push_back(entry.path);
-        }
-    }
-    Snapshot snapshot;
-    for (std::string& path : paths) {
-        SettingsEntry entry;
-        entry.path = std::move(path);
-        if (device.read(entry.path, entry.values) == ZK_OK) {
-            snapshot.entries.push_back(std::move(entry));
-        }
-    }
-    return snapshot;
-}
-
 // An entry the device refused, and why.
 struct Refusal {
     const SettingsEntry* entry;
@@ -170,17 +145,6 @@ std::vector<Refusal> writeInTwoPasses(SettingsAccess& device,
         }
     }
     return refused;
-}
-
-void restore(SettingsAccess& device, const Snapshot& snapshot) {
-    std::vector<const SettingsEntry*> changed;
-    for (const SettingsEntry& before : snapshot.entries) {
-        std::vector<std::string> now;
-        if (device.read(before.path, now) != ZK_OK || now != before.values) {
-            changed.push_back(&before);
-        }
-    }
-    writeInTwoPasses(device, std::move(changed));
 }
 
 } // namespace
@@ -289,7 +253,7 @@ zkResult parseSettingsDocument(std::string_view xml, const std::string& family,
 zkResult applySettings(SettingsAccess& device, const std::vector<SettingsEntry>& entries,
                        std::string& report) {
     report.clear();
-    const Snapshot before = takeSnapshot(device, entries);
+    device.keepState();
     std::vector<const SettingsEntry*> pending;
     pending.reserve(entries.size());
     for (const SettingsEntry& entry : entries) {
@@ -299,7 +263,7 @@ zkResult applySettings(SettingsAccess& device, const std::vector<SettingsEntry>&
     if (refused.empty()) {
         return ZK_OK;
     }
-    restore(device, before);
+    device.restoreState();
     const Refusal& first = refused.front();
     report = lineText(first.entry->line) + first.entry->path + ": " + first.why;
     if (refused.size() > 1) {

@@ -36,9 +36,9 @@ zkResult parseSettingsDocument(std::string_view xml, const std::string& family,
                                std::vector<SettingsEntry>& entries, std::string& report);
 
 // Writes the entries all or nothing. A value the device refuses is tried again once the
-// others are in (one setting may widen the limits of another); if it is still refused, every
-// writable property gets its value from before the call back, the answer is
-// PH_INVALID_FILE_CONTENT and `report` says which property was refused and why.
+// others are in (one setting may widen the limits of another); if it is still refused, the
+// device's state from before the call comes back as one step (SettingsAccess::restoreState),
+// the answer is PH_INVALID_FILE_CONTENT and `report` says which property was refused and why.
 zkResult applySettings(SettingsAccess& device, const std::vector<SettingsEntry>& entries,
                        std::string& report);
 

@@ -1,5 +1,7 @@
 #include "SettingsStorage.h"
 
+#include "StagedSettingsFile.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <memory>
 #include <system_error>
-#include <vector>
 
 namespace zkdm {
 namespace {
@@ -19,8 +20,6 @@ constexpr std::string_view kDeviceSettingPrefix = "device-";
 constexpr std::string_view kFamilyDefaultPrefix = "family-";
 constexpr std::string_view kExtension = ".xml";
 constexpr std::size_t kMaxFileName = 255;
-// Far beyond any device's settings; refuses to read a huge foreign file into memory.
-constexpr std::uintmax_t kMaxSettingsFileSize = 64u << 20;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -40,21 +39,6 @@ std::filesystem::path homeDirectory() {
 bool isKeptVerbatim(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_' || c == '.';
-}
-
-// Writes all of `content` to `fd`, retrying short writes.
-bool writeAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -172,22 +156,11 @@ zkResult writeSettingsFile(const std::filesystem::path& file, std::string_view c
             return DEV_FILE_ACCESS_FAILED;
         }
     }
-    // A short hidden name beside the target, so that a target name near the length limit
-    // still leaves room for it.
-    const std::string pattern = (parent / ".zkdm-settings-XXXXXX").string();
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return DEV_FILE_ACCESS_FAILED;
+    StagedSettingsFile staged;
+    if (zkResult r = staged.write(parent, content, 0644); r != ZK_OK) {
+        return r;
     }
-    const bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.data(), file.c_str()) != 0) {
-        ::unlink(temporary.data());
-        return DEV_FILE_ACCESS_FAILED;
-    }
-    return ZK_OK;
+    return staged.replace(file);
 }
 
 } // namespace zkdm

@@ -2,6 +2,7 @@
 
 #include "zkDeviceManager.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,14 +37,21 @@ private:
     std::filesystem::path directory_;
 };
 
+// The largest settings file: far beyond any device's settings, it keeps a huge foreign file
+// from being read into memory. The writers refuse to write a larger one, so that every file
+// they write loads again.
+constexpr std::uintmax_t kMaxSettingsFileSize = 64u << 20;
+
 // Reads a whole settings file. DEV_FILE_ACCESS_FAILED when it cannot be opened or read,
 // PH_INVALID_FILE_CONTENT when it is not a regular file or too large to be a settings file.
 zkResult readSettingsFile(const std::filesystem::path& file, std::string& content);
 
 // Replaces `file` by `content` so that readers see the old file or the new one, never a part:
 // written to a temporary file beside it, flushed to disk, then renamed over it. Creates the
-// parent directories when `createDirectories`. DEV_FILE_ACCESS_FAILED on any failure, and
-// `file` is then left as it was.
+// parent directories when `createDirectories`. For the directory of stored settings, which the
+// library keeps: whatever is at `file` is replaced. PH_CANT_SERIALIZE_DATA for content larger
+// than kMaxSettingsFileSize, DEV_FILE_ACCESS_FAILED on any other failure; `file` is then left
+// as it was.
 zkResult writeSettingsFile(const std::filesystem::path& file, std::string_view content,
                            bool createDirectories);
 

@@ -46,6 +46,9 @@ public:
         }
         return bytes;
     }
+    std::size_t defaultCount() const {
+        return isNumeric() ? defaultNumbers_.size() : defaultTexts_.size();
+    }
 
     // Setup (descriptions and generated lists); the given values become the defaults.
     void setNumbers(std::vector<Number> values);
