@@ -198,7 +198,7 @@ void throwFromErrorCode(const std::string& functionName, int line, int errorCode
     default:
         break;
     }
-    if ((errorCode <= -2100 && errorCode >= -2133) || (errorCode <= -2140 && errorCode >= -2142)) {
+    if ((errorCode <= -2100 && errorCode >= -2133) || (errorCode <= -2140 && errorCode >= -2143)) {
         raise<EDeviceManager>(extraText, errorCode, origin);
     }
     raise<TolvexRevavazException>("Unknown error(" + extraText + ")", errorCode, origin);

@@ -74,6 +74,7 @@ TEST_F(ErrorModelTest, EveryCodeThrowsItsClassWithItsMessage) {
         {-2133, typeid(EDeviceManager), "500"},
         {-2140, typeid(EDeviceManager), "500"},
         {-2142, typeid(EDeviceManager), "500"},
+        {-2143, typeid(EDeviceManager), "500"},
         {-2011, typeid(TolvexRevavazException), unknown},
         {-2023, typeid(TolvexRevavazException), unknown},
         {-2030, typeid(TolvexRevavazException), unknown},
@@ -81,7 +82,7 @@ TEST_F(ErrorModelTest, EveryCodeThrowsItsClassWithItsMessage) {
         {-2099, typeid(TolvexRevavazException), unknown},
         {-2134, typeid(TolvexRevavazException), unknown},
         {-2139, typeid(TolvexRevavazException), unknown},
-        {-2143, typeid(TolvexRevavazException), unknown},
+        {-2144, typeid(TolvexRevavazException), unknown},
         {-1, typeid(TolvexRevavazException), unknown},
     };
     for (const MessageRow& row : rows) {
