@@ -90,6 +90,10 @@ struct RequestEntryComponent {
 // In tree order.
 const std::vector<RequestEntryComponent>& requestEntryComponents();
 
+// Builds request entry "Entry <index>" of the components above as the last entry of
+// `requests`; -1 when the segment fills up before the entry is whole.
+Handle buildRequestEntry(ComponentStore& store, std::uint32_t segment, Handle requests, int index);
+
 // A member of "Statistics" and where the acquisition's value for it comes from.
 struct StatisticsMember {
     std::string_view name;
@@ -101,5 +105,7 @@ struct StatisticsMember {
 inline constexpr std::size_t kStatisticsCount = 13;
 // In tree order.
 std::span<const StatisticsMember, kStatisticsCount> statisticsMembers();
+// Builds the statistics members, all read-only and 0, as entries of `statistics`.
+void buildStatisticsMembers(TreeBuilder& builder, Handle statistics);
 
 } // namespace zkdm::standard

@@ -145,22 +145,7 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
                  }
                  return ZK_OK;
              });
-    for (const standard::StatisticsMember& member : standard::statisticsMembers()) {
-        const std::string name(member.name);
-        const std::string doc(member.documentation);
-        const NumberSpec spec = withFormat(std::string(member.format));
-        switch (member.kind) {
-        case ValueKind::Double:
-            b.real(statistics_, name, 0, RO, doc, spec);
-            break;
-        case ValueKind::Int64:
-            b.integer64(statistics_, name, 0, RO, doc, spec);
-            break;
-        default:
-            b.integer(statistics_, name, 0, RO, doc, spec);
-            break;
-        }
-    }
+    standard::buildStatisticsMembers(b, statistics_);
 
     system_ = b.list(driverRoot_, std::string(standard::kSystem), "Settings of the driver itself.");
     requestCount_ = b.integer(system_, "RequestCount", d.requestCount, RW,
@@ -177,56 +162,8 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
 }
 
 bool VirtualDevice::buildRequestEntry(ComponentStore& store, int index) {
-    TreeBuilder b(store, segment_);
-    std::size_t before = store.raw(requests_).childCount;
-    Handle entry = b.list(requests_, "Entry " + std::to_string(index),
-                          "Request " + std::to_string(index) + ".");
+    const Handle entry = standard::buildRequestEntry(store, segment_, requests_, index);
     if (entry == -1) {
-        return false;
-    }
-    // Each component's parent list comes before it in the table.
-    std::vector<std::pair<std::string_view, Handle>> lists{{"", entry}};
-    Handle last = -1;
-    for (const standard::RequestEntryComponent& c : standard::requestEntryComponents()) {
-        const std::size_t slash = c.path.rfind('/');
-        const std::string_view parentPath =
-            slash == std::string_view::npos ? "" : c.path.substr(0, slash);
-        const std::string name(slash == std::string_view::npos ? c.path : c.path.substr(slash + 1));
-        const auto parent = std::find_if(lists.begin(), lists.end(),
-                                         [&](const auto& l) { return l.first == parentPath; });
-        const Handle under = parent == lists.end() ? -1 : parent->second;
-        if (under == -1) {
-            return false;
-        }
-        const std::string doc(c.documentation);
-        using K = standard::RequestEntryComponent::Kind;
-        switch (c.kind) {
-        case K::List:
-            last = b.list(under, name, doc);
-            lists.emplace_back(c.path, last);
-            break;
-        case K::Int32:
-            last = b.integer(under, name, c.initial, RO, doc, c.number);
-            break;
-        case K::Int64:
-            last = b.integer64(under, name, c.initial, RO, doc, c.number);
-            break;
-        case K::Double:
-            last = b.real(under, name, static_cast<double>(c.initial), RO, doc, c.number);
-            break;
-        case K::Text:
-            last = b.text(under, name, "", RO, doc);
-            break;
-        case K::Pointer:
-            last = b.pointer(under, name, RO, doc);
-            break;
-        }
-        // The segment may have filled up half-way through the entry.
-        if (last == -1) {
-            return false;
-        }
-    }
-    if (store.raw(requests_).childCount != before + 1) {
         return false;
     }
     requestEntries_.push_back(entry);
