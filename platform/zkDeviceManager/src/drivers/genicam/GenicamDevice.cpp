@@ -2,6 +2,9 @@
 
 #include "core/store/TreeBuilder.h"
 #include "drivers/virtual/StandardLists.h"
+#include "drivers/virtual/VirtualAcquisitionSink.h"
+
+#include <algorithm>
 
 namespace zkdm::genicam {
 namespace {
@@ -60,7 +63,10 @@ bool GenicamDevice::buildEntry(ComponentStore& store, Handle deviceList) {
         case standard::EntryRole::GrantedAccess:
             grantedAccess_ = h;
             break;
-        default:
+        case standard::EntryRole::DefaultRequestCount:
+            defaultRequestCount_ = h;
+            break;
+        case standard::EntryRole::None:
             break;
         }
         if (member.name == "InterfaceLayout") {
@@ -93,7 +99,7 @@ void GenicamDevice::setInt(ComponentStore& store, Handle property, std::int64_t 
     store.touch(property);
 }
 
-zkResult GenicamDevice::open(ComponentStore& store, StoreAccess&) {
+zkResult GenicamDevice::open(ComponentStore& store, StoreAccess& access) {
     if (camera_) {
         return ZK_OK;
     }
@@ -109,20 +115,92 @@ zkResult GenicamDevice::open(ComponentStore& store, StoreAccess&) {
     if (base_ == -1) {
         base_ = b.list(driverRoot_, "Base", "The camera's GenICam features.");
     }
-    if (base_ == -1 || !features_.build(store, segment_, base_, camera_.get())) {
+    if (base_ == -1 || !features_.build(store, segment_, base_, camera_.get()) ||
+        (requests_ == -1 && !buildDriverLists(store))) {
         store.detach(driverRoot_);
         features_.unbind();
         camera_.reset();
         return DEV_OUT_OF_MEMORY;
     }
+    const auto wanted = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        intValue(store, defaultRequestCount_), 1, description_.maxRequestCount));
+    const std::int32_t count = showRequests(store, wanted);
+    setInt(store, requestCount_, count);
+    acquisition_ = GenicamAcquisition::create(
+        camera_.get(), access,
+        std::make_shared<VirtualAcquisitionSink>(store, access, -1, requests_, statistics_), count);
+    if (!acquisition_) {
+        close(store);
+        return DEV_INIT_FAILED;
+    }
     setInt(store, grantedAccess_, intValue(store, desiredAccess_));
     return ZK_OK;
+}
+
+bool GenicamDevice::buildDriverLists(ComponentStore& store) {
+    TreeBuilder b(store, segment_);
+    requests_ = b.list(driverRoot_, std::string(standard::kRequests),
+                       "The request slots images are captured into.");
+    requestControls_ = b.list(driverRoot_, std::string(standard::kImageRequestControls),
+                              "How images are requested.");
+    const Handle control = b.list(requestControls_, "Base", "The default image request control.");
+    b.integer(control, "Setting", base_, 0, "The setting the images are taken with.",
+              withChoices({Choice{"Base", Number{base_, 0}}}));
+    statistics_ = b.list(driverRoot_, std::string(standard::kStatistics),
+                         "Acquisition counters since the last reset.");
+    b.method(statistics_, "ResetStatistics@i", "Sets every counter back to 0.",
+             [this](MethodCall& call) -> zkResult {
+                 if (acquisition_) {
+                     call.afterUnlock.emplace_back(
+                         [acquisition = acquisition_] { acquisition->resetStatistics(); });
+                 }
+                 return ZK_OK;
+             });
+    standard::buildStatisticsMembers(b, statistics_);
+    const Handle system =
+        b.list(driverRoot_, std::string(standard::kSystem), "Settings of the driver itself.");
+    requestCount_ = b.integer(system, "RequestCount", 0, 0,
+                              "The number of requests (and image buffers) the driver keeps; "
+                              "the device entry's DefaultRequestCount when the camera opens.");
+    return requests_ != -1 && control != -1 && statistics_ != -1 && requestCount_ != -1;
+}
+
+std::int32_t GenicamDevice::showRequests(ComponentStore& store, std::int32_t count) {
+    while (static_cast<std::int32_t>(requestEntries_.size()) < count) {
+        const auto index = static_cast<int>(requestEntries_.size());
+        const Handle entry = standard::buildRequestEntry(store, segment_, requests_, index);
+        if (entry == -1) {
+            break;
+        }
+        requestEntries_.push_back(entry);
+    }
+    count = std::min(count, static_cast<std::int32_t>(requestEntries_.size()));
+    for (std::size_t i = 0; i < requestEntries_.size(); ++i) {
+        const Handle entry = requestEntries_[i];
+        const bool shown = store.find(entry) != nullptr;
+        if (static_cast<std::int32_t>(i) < count && !shown) {
+            store.forEachBelow(
+                entry,
+                [](Handle, Component& c) {
+                    if (c.property) {
+                        c.property->restoreDefault();
+                    }
+                },
+                true);
+            store.attach(requests_, entry);
+        } else if (static_cast<std::int32_t>(i) >= count && shown) {
+            store.detach(entry);
+        }
+    }
+    return count;
 }
 
 void GenicamDevice::close(ComponentStore& store) {
     if (!camera_) {
         return;
     }
+    // The library shuts the acquisition down once its lock is released.
+    acquisition_.reset();
     store.detach(driverRoot_);
     features_.unbind();
     camera_.reset();
@@ -132,17 +210,37 @@ void GenicamDevice::close(ComponentStore& store) {
 zkResult GenicamDevice::findDriverList(const ComponentStore& store, std::string_view name,
                                        std::int32_t type, Handle& list) const {
     list = -1;
-    if (type == ZK_DLT_SETTING) {
-        const Handle h = store.findChild(driverRoot_, name.empty() ? "Base" : name);
-        list = h != -1 && store.raw(h).isList() ? h : -1;
-    } else if (type < ZK_DLT_SETTING || type > ZK_DLT_SYSTEM_SETTINGS) {
+    auto own = [&](Handle h, std::string_view fixedName) {
+        return name.empty() || name == fixedName ? h : Handle{-1};
+    };
+    switch (type) {
+    case ZK_DLT_SETTING:
+        list = own(base_, "Base");
+        break;
+    case ZK_DLT_REQUEST:
+        list = own(requests_, standard::kRequests);
+        break;
+    case ZK_DLT_REQUEST_CONTROL:
+        list = store.findChild(requestControls_, name.empty() ? "Base" : name);
+        break;
+    case ZK_DLT_INFO:
+        break;
+    case ZK_DLT_STATISTICS:
+        list = own(statistics_, standard::kStatistics);
+        break;
+    case ZK_DLT_SYSTEM_SETTINGS:
+        list = requestCount_ == -1 ? -1 : own(store.raw(requestCount_).parent, standard::kSystem);
+        break;
+    default:
         return DEV_INVALID_PARAMETER;
     }
     return list == -1 ? DEV_LIST_NOT_FOUND : ZK_OK;
 }
 
-Handle GenicamDevice::requestControl(const ComponentStore&, std::int32_t) const {
-    return -1;
+Handle GenicamDevice::requestControl(const ComponentStore& store, std::int32_t id) const {
+    // The one control, "Base", is also known by id 0.
+    const Handle base = camera_ ? store.findChild(requestControls_, "Base") : -1;
+    return id == 0 || (base != -1 && id == static_cast<std::int32_t>(indexOf(base))) ? base : -1;
 }
 
 zkResult GenicamDevice::acceptWrite(ComponentStore&, Handle property,

@@ -1,10 +1,12 @@
 // A camera the GenICam driver found through Aravis. Its device entry holds the standard
 // members every device of this library has; its driver tree, built when the camera opens,
-// holds the camera's GenICam features under the setting list "Base".
+// holds the camera's GenICam features under the setting list "Base" and the lists every
+// device has: requests, image request controls, statistics and system settings.
 #pragma once
 
 #include "Aravis.h"
 #include "FeatureTree.h"
+#include "GenicamAcquisition.h"
 #include "core/driver/DriverDevice.h"
 #include "drivers/virtual/Description.h"
 
@@ -40,12 +42,16 @@ public:
     void valueChanged(ComponentStore& store, Handle property) override;
     zkResult acceptWrite(ComponentStore& store, Handle property,
                          const PropertyData& proposed) override;
-    std::shared_ptr<DeviceAcquisition> acquisition() const override { return nullptr; }
+    std::shared_ptr<DeviceAcquisition> acquisition() const override { return acquisition_; }
     void setPresent(ComponentStore& store, bool present) override;
 
 private:
     GenicamDevice(const CameraIdentity& camera, std::uint32_t segment);
     bool buildEntry(ComponentStore& store, Handle deviceList);
+    // The lists beside "Base", made at the first open.
+    bool buildDriverLists(ComponentStore& store);
+    // Publishes the first `count` request entries, made as needed; the count it could make.
+    std::int32_t showRequests(ComponentStore& store, std::int32_t count);
     void setInt(ComponentStore& store, Handle property, std::int64_t value);
 
     DeviceDescription description_;
@@ -54,11 +60,18 @@ private:
     Handle state_ = -1;
     Handle desiredAccess_ = -1;
     Handle grantedAccess_ = -1;
+    Handle defaultRequestCount_ = -1;
     Handle driverRoot_ = -1;
     Handle base_ = -1;
+    Handle requests_ = -1;
+    Handle requestControls_ = -1;
+    Handle statistics_ = -1;
+    Handle requestCount_ = -1;
+    std::vector<Handle> requestEntries_;
     // While open.
     GObjectPtr<ArvDevice> camera_;
     FeatureTree features_;
+    std::shared_ptr<GenicamAcquisition> acquisition_;
 };
 
 } // namespace zkdm::genicam
