@@ -264,6 +264,28 @@ FeatureTree::Reading FeatureTree::read(const Binding& binding, const PropertyDat
     return r;
 }
 
+bool FeatureTree::sameValue(const PropertyData& a, const PropertyData& b) {
+    std::string textA;
+    std::string textB;
+    Number numberA;
+    Number numberB;
+    a.text(0, textA);
+    b.text(0, textB);
+    a.number(0, numberA);
+    b.number(0, numberB);
+    return textA == textB && numberA == numberB;
+}
+
+void FeatureTree::writeChanged(const ComponentStore& store) const {
+    for (const Binding& binding : bindings_) {
+        const Component& c = store.raw(binding.handle);
+        if ((c.flags & ZK_CF_WRITE) != 0 &&
+            !sameValue(read(binding, *c.property).data, *c.property)) {
+            write(binding.handle, *c.property);
+        }
+    }
+}
+
 void FeatureTree::refresh(ComponentStore& store) const {
     for (const Binding& binding : bindings_) {
         Component& c = store.raw(binding.handle);
@@ -273,15 +295,7 @@ void FeatureTree::refresh(ComponentStore& store) const {
         for (std::int32_t which : {ZK_VAL_MAX, ZK_VAL_MIN, ZK_VAL_STEP}) {
             attributes = attributes || r.data.constant(which) != now.constant(which);
         }
-        std::string before;
-        std::string after;
-        now.text(0, before);
-        r.data.text(0, after);
-        Number beforeNumber;
-        Number afterNumber;
-        now.number(0, beforeNumber);
-        r.data.number(0, afterNumber);
-        const bool value = before != after || !(beforeNumber == afterNumber);
+        const bool value = !sameValue(now, r.data);
         now = std::move(r.data);
         c.flags = r.flags;
         if (attributes) {

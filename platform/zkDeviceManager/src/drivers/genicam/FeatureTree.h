@@ -33,6 +33,10 @@ public:
     // why the camera refused it.
     zkResult write(Handle property, const PropertyData& proposed) const;
 
+    // Writes every writable feature whose value in the store is not the camera's to the
+    // camera, in tree order.
+    void writeChanged(const ComponentStore& store) const;
+
 private:
     enum class Kind { Integer, Float, Enumeration, Boolean, String };
     struct Binding {
@@ -51,6 +55,7 @@ private:
     bool buildFeature(ComponentStore& store, std::uint32_t segment, Handle list,
                       ArvGcFeatureNode* node);
     Reading read(const Binding& binding, const PropertyData& current) const;
+    static bool sameValue(const PropertyData& a, const PropertyData& b);
 
     ArvDevice* camera_ = nullptr;
     std::vector<Binding> bindings_;

@@ -245,14 +245,27 @@ Handle GenicamDevice::requestControl(const ComponentStore& store, std::int32_t i
 
 zkResult GenicamDevice::acceptWrite(ComponentStore&, Handle property,
                                     const PropertyData& proposed) {
-    return camera_ && features_.contains(property) ? features_.write(property, proposed) : ZK_OK;
+    if (!camera_ || !features_.contains(property)) {
+        return ZK_OK;
+    }
+    const zkResult result = features_.write(property, proposed);
+    written_ = result == ZK_OK ? property : -1;
+    return result;
 }
 
 void GenicamDevice::valueChanged(ComponentStore& store, Handle property) {
-    // A feature written may change others (limits, availability, the payload size).
-    if (camera_ && features_.contains(property)) {
-        features_.refresh(store);
+    if (!camera_ || !features_.contains(property)) {
+        return;
     }
+    // Values the library changed without a write (restoring the defaults of a list, which
+    // restores them all before it reports the first) go to the camera now; one the camera
+    // refuses shows the camera's value again with the refresh.
+    if (property != written_) {
+        features_.writeChanged(store);
+    }
+    written_ = -1;
+    // A feature written may change others (limits, availability, the payload size).
+    features_.refresh(store);
 }
 
 } // namespace zkdm::genicam

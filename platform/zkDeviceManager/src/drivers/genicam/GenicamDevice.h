@@ -72,6 +72,8 @@ private:
     GObjectPtr<ArvDevice> camera_;
     FeatureTree features_;
     std::shared_ptr<GenicamAcquisition> acquisition_;
+    // The feature acceptWrite has just written, whose valueChanged is to come.
+    Handle written_ = -1;
 };
 
 } // namespace zkdm::genicam
