@@ -4,6 +4,7 @@
 // in-private-network.sh, which ctest runs it through): anywhere else discovery would
 // broadcast on real networks, so the test skips.
 #include "../LibraryFixture.h"
+#include "DatagramLog.h"
 
 #include <net/if.h>
 #include <signal.h>
@@ -108,6 +109,10 @@ TEST_F(GenicamNetworkTest, TheFakeGigECameraIsDiscoveredAndStreams) {
     }
     EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
     EXPECT_EQ(closeDevice(driver, device), ZK_OK);
+    // Discovery broadcast to 255.255.255.255, which the datagram log counts as addressed
+    // beyond loopback (here the namespace keeps it from any network): the log sees what the
+    // plain test environment must never send.
+    EXPECT_GT(datagrams::sentBeyondLoopback(), 0);
 }
 
 } // namespace

@@ -1,14 +1,22 @@
 // The GenICam driver over Aravis's in-process fake camera, through the C interface: the
 // camera listed with the standard device entry, its feature tree in the driver tree when it
 // opens, and writes that the library checks before the camera sees them.
+#include "DatagramLog.h"
 #include "GenicamFixture.h"
 
 namespace {
 
-TEST_F(GenicamTest, ThePlainTestEnvironmentLooksOnTheInProcessInterfaceOnly) {
+TEST_F(GenicamTest, ThePlainTestEnvironmentSendsNothingBeyondLoopback) {
     // No test may broadcast GigE Vision discovery: the environment every test program
     // starts from enables Aravis's "Fake" interface alone.
     EXPECT_EQ(text(at(ZK_ROOT_LIST, "voZeviri/GenICamInterfaces")), "Fake");
+    // The library started with the GenICam driver on, looked for cameras, opened one and
+    // took a frame: not one datagram left for a network.
+    open();
+    ASSERT_GE(requestImage(driver_, 0, 0), 0);
+    int32_t requestNr = -1;
+    ASSERT_EQ(waitForResult(driver_, 10000, 0, &requestNr), ZK_OK);
+    EXPECT_EQ(datagrams::sentBeyondLoopback(), 0);
 }
 
 TEST_F(GenicamTest, TheFakeCameraIsListedWithTheStandardDeviceEntry) {
