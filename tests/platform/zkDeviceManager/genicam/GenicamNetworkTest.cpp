@@ -43,10 +43,12 @@ public:
             pid_ = -1;
         }
     }
-    ~FakeGigECamera() {
+    ~FakeGigECamera() { stop(); }
+    void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
     bool running() const { return pid_ > 0; }
@@ -108,6 +110,15 @@ TEST_F(GenicamNetworkTest, TheFakeGigECameraIsDiscoveredAndStreams) {
         ASSERT_GE(requestImage(driver, 0, 0), 0);
     }
     EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
+
+    // The camera goes away: once Aravis notices, the device is absent and the requests come
+    // back failed.
+    camera.stop();
+    int32_t requestNr = -1;
+    ASSERT_EQ(waitForResult(driver, 20000, 0, &requestNr), ZK_OK);
+    const zkHandle entry = at(driver, "Requests/Entry " + std::to_string(requestNr));
+    EXPECT_EQ(text(at(entry, "Result")), "DeviceRemoved");
+    EXPECT_EQ(text(at(device, "State")), "Absent");
     EXPECT_EQ(closeDevice(driver, device), ZK_OK);
     // Discovery broadcast to 255.255.255.255, which the datagram log counts as addressed
     // beyond loopback (here the namespace keeps it from any network): the log sees what the

@@ -133,8 +133,24 @@ zkResult GenicamDevice::open(ComponentStore& store, StoreAccess& access) {
         close(store);
         return DEV_INIT_FAILED;
     }
+    access_ = &access;
+    controlLostHandler_ =
+        g_signal_connect(camera_.get(), "control-lost", G_CALLBACK(&controlLost), this);
     setInt(store, grantedAccess_, intValue(store, desiredAccess_));
     return ZK_OK;
+}
+
+void GenicamDevice::controlLost(ArvDevice*, gpointer device) {
+    auto* self = static_cast<GenicamDevice*>(device);
+    std::shared_ptr<GenicamAcquisition> acquisition;
+    self->access_->update([&](ComponentStore& store) {
+        self->setPresent(store, false);
+        acquisition = self->acquisition_;
+    });
+    // It publishes its failed requests, which takes the library's lock.
+    if (acquisition) {
+        acquisition->unplug();
+    }
 }
 
 bool GenicamDevice::buildDriverLists(ComponentStore& store) {
@@ -198,6 +214,10 @@ std::int32_t GenicamDevice::showRequests(ComponentStore& store, std::int32_t cou
 void GenicamDevice::close(ComponentStore& store) {
     if (!camera_) {
         return;
+    }
+    if (controlLostHandler_ != 0) {
+        g_signal_handler_disconnect(camera_.get(), controlLostHandler_);
+        controlLostHandler_ = 0;
     }
     // The library shuts the acquisition down once its lock is released.
     acquisition_.reset();

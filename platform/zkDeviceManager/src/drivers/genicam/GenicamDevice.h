@@ -48,6 +48,9 @@ public:
 private:
     GenicamDevice(const CameraIdentity& camera, std::uint32_t segment);
     bool buildEntry(ComponentStore& store, Handle deviceList);
+    // Aravis lost the camera (its heartbeat went unanswered, its cable was pulled): the
+    // device becomes absent and its requests fail. Called on a thread of Aravis.
+    static void controlLost(ArvDevice* camera, gpointer device);
     // The lists beside "Base", made at the first open.
     bool buildDriverLists(ComponentStore& store);
     // Publishes the first `count` request entries, made as needed; the count it could make.
@@ -69,6 +72,8 @@ private:
     Handle requestCount_ = -1;
     std::vector<Handle> requestEntries_;
     // While open.
+    StoreAccess* access_ = nullptr;
+    gulong controlLostHandler_ = 0;
     GObjectPtr<ArvDevice> camera_;
     FeatureTree features_;
     std::shared_ptr<GenicamAcquisition> acquisition_;
