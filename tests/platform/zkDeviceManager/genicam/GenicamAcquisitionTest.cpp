@@ -34,6 +34,7 @@ TEST_F(GenicamAcquisitionTest, FramesLandInTheRequestsOwnMemoryWithoutACopy) {
     } cases[] = {
         {"Mono8", ZK_PF_MONO8, 320, 240, 1, 100},
         {"Mono16", ZK_PF_MONO16, 64, 48, 2, 10},
+        {"RGB8", ZK_PF_RGB888_PACKED, 64, 48, 3, 10},
     };
     ImageBuffer* buffer = nullptr;
     ASSERT_EQ(createImageBuffer(&buffer, 1), ZK_OK);

@@ -13,6 +13,8 @@ std::optional<int32_t> libraryPixelFormat(ArvPixelFormat format) {
         return ZK_PF_MONO12;
     case ARV_PIXEL_FORMAT_MONO_16:
         return ZK_PF_MONO16;
+    case ARV_PIXEL_FORMAT_RGB_8_PACKED:
+        return ZK_PF_RGB888_PACKED;
     default:
         return std::nullopt;
     }

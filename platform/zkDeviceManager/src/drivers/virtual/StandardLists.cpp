@@ -198,6 +198,7 @@ std::vector<RequestEntryComponent> makeRequestEntry() {
                                 {"Mono10", 6},
                                 {"Mono12", 7},
                                 {"Mono14", 8},
+                                {"RGB888Packed", 9},
                                 {"YUV422Planar", 12}})));
     add("Image/Data", K::Pointer, Data);
     add("Image/Size", K::Int32, Size);
