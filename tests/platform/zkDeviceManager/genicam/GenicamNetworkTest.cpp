@@ -111,13 +111,18 @@ TEST_F(GenicamNetworkTest, TheFakeGigECameraIsDiscoveredAndStreams) {
     }
     EXPECT_EQ(releaseImageBuffer(&buffer), ZK_OK);
 
-    // The camera goes away: once Aravis notices, the device is absent and the requests come
-    // back failed.
+    // The camera goes away. A frame under way fails as it is cut off (Error); once Aravis
+    // notices, the device is absent and the requests come back DeviceRemoved.
     camera.stop();
-    int32_t requestNr = -1;
-    ASSERT_EQ(waitForResult(driver, 20000, 0, &requestNr), ZK_OK);
-    const zkHandle entry = at(driver, "Requests/Entry " + std::to_string(requestNr));
-    EXPECT_EQ(text(at(entry, "Result")), "DeviceRemoved");
+    std::string result;
+    while (result != "DeviceRemoved") {
+        int32_t requestNr = -1;
+        ASSERT_EQ(waitForResult(driver, 20000, 0, &requestNr), ZK_OK);
+        result = text(at(driver, "Requests/Entry " + std::to_string(requestNr) + "/Result"));
+        ASSERT_TRUE(result == "DeviceRemoved" || result == "Error") << result;
+        EXPECT_EQ(unlockRequest(driver, requestNr), ZK_OK);
+        ASSERT_GE(requestImage(driver, 0, 0), 0);
+    }
     EXPECT_EQ(text(at(device, "State")), "Absent");
     EXPECT_EQ(closeDevice(driver, device), ZK_OK);
     // Discovery broadcast to 255.255.255.255, which the datagram log counts as addressed
