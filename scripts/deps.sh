@@ -10,6 +10,10 @@ packages=(
     fonts-dejavu-core xvfb xauth
     # The fuzz targets: clang with libFuzzer and the sanitizer runtimes of its version.
     clang libclang-rt-dev
+    # The GenICam driver: Aravis (pkg-config also wants the development packages of the
+    # libraries Aravis links privately), and its tools for the network tests (the fake GigE
+    # camera) and iproute2 to bring up loopback in their private network namespace.
+    libaravis-dev libusb-1.0-0-dev libxml2-dev zlib1g-dev aravis-tools iproute2
 )
 
 missing=()

@@ -138,6 +138,7 @@ enum zkPixelFormat {
     ZK_PF_MONO10 = 6,
     ZK_PF_MONO12 = 7,
     ZK_PF_MONO14 = 8,
+    ZK_PF_RGB888_PACKED = 9, /* R, G, B: 3 bytes per pixel, as GenICam cameras send RGB8 */
     ZK_PF_YUV422_PLANAR = 12
 };
 

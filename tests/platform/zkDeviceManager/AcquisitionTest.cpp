@@ -118,7 +118,7 @@ TEST_F(AcquisitionTest, EveryFrameIsDescribedInItsEntryAndItsImageBuffer) {
     EXPECT_NE(owned->data, nullptr);
     EXPECT_EQ(releaseImageBuffer(&owned), DEV_IMAGE_BUFFER_INVALID);
     EXPECT_EQ(releaseImageBufferWithMemory(&owned), ZK_OK);
-    EXPECT_EQ(createImageBufferWithMemory(&owned, 9, 5, 3), DEV_INVALID_PARAMETER);
+    EXPECT_EQ(createImageBufferWithMemory(&owned, 10, 5, 3), DEV_INVALID_PARAMETER);
 }
 
 TEST_F(AcquisitionTest, RequestCountChangesOnlyWhileTheRemovedRequestsAreIdle) {

@@ -39,6 +39,13 @@ const LayoutCase kLayouts[] = {
      8,
      60,
      {{2, 20, 4, "R"}, {1, 20, 4, "G"}, {0, 20, 4, "B"}}},
+    {ZK_PF_RGB888_PACKED,
+     "RGB888Packed",
+     3,
+     15,
+     8,
+     45,
+     {{0, 15, 3, "R"}, {1, 15, 3, "G"}, {2, 15, 3, "B"}}},
     {ZK_PF_YUV422_PACKED,
      "YUV422Packed",
      2,
@@ -122,7 +129,7 @@ TEST(FrameLayout, RefusesUnknownFormatsAndImpossibleSizes) {
     };
     const Case refused[] = {
         {ZK_PF_RAW, 8, 8},
-        {9, 8, 8},
+        {10, 8, 8},
         {13, 8, 8},
         {ZK_PF_MONO8, 0, 8},
         {ZK_PF_MONO8, 8, -1},
@@ -130,6 +137,7 @@ TEST(FrameLayout, RefusesUnknownFormatsAndImpossibleSizes) {
         // Larger than an ImageBuffer's 32-bit sizes can describe.
         {ZK_PF_RGBX888_PACKED, kMaxFrameDimension, kMaxFrameDimension},
         {ZK_PF_RGB888_PLANAR, kMaxFrameDimension, 20000},
+        {ZK_PF_RGB888_PACKED, kMaxFrameDimension, 20000},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.width) + "x" +

@@ -70,6 +70,19 @@ std::optional<FrameLayout> frameLayoutFor(int32_t pixelFormat, int32_t width, in
         size = pitch * h;
         break;
     }
+    case ZK_PF_RGB888_PACKED: {
+        // Memory order R, G, B, as a camera sends it (GenICam's RGB8).
+        const int64_t pitch = w * 3;
+        if (pitch * h > kMaxFrameBytes) {
+            return std::nullopt;
+        }
+        const auto linePitch = static_cast<int32_t>(pitch);
+        setChannels(
+            layout, 3,
+            {{0, linePitch, 3, 8, "R"}, {1, linePitch, 3, 8, "G"}, {2, linePitch, 3, 8, "B"}});
+        size = pitch * h;
+        break;
+    }
     case ZK_PF_YUV422_PACKED: {
         // Y0 U Y1 V per pair of pixels; an odd width still fills its last pair.
         const int32_t pitch = static_cast<int32_t>(halfWidth * 4);

@@ -28,7 +28,9 @@ struct NamedDriver {
     std::unique_ptr<Driver> driver;
 };
 
-// One driver of every row, in the table's order.
+// One driver of every row, in the table's order. ZKDM_DRIVERS, when set, names the built-in
+// rows that run (e.g. "virtual" or "virtual,genicam"); the others are left out here and in
+// driverName. Rows tests add always run.
 std::vector<NamedDriver> makeDrivers();
 
 // The name of row `index`; nullptr past the end of the table.

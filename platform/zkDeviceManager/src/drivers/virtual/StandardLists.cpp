@@ -198,6 +198,7 @@ std::vector<RequestEntryComponent> makeRequestEntry() {
                                 {"Mono10", 6},
                                 {"Mono12", 7},
                                 {"Mono14", 8},
+                                {"RGB888Packed", 9},
                                 {"YUV422Planar", 12}})));
     add("Image/Data", K::Pointer, Data);
     add("Image/Size", K::Int32, Size);
@@ -326,6 +327,25 @@ const std::vector<RequestEntryComponent>& requestEntryComponents() {
 
 std::span<const StatisticsMember, kStatisticsCount> statisticsMembers() {
     return kStatisticsMembers;
+}
+
+void buildStatisticsMembers(TreeBuilder& b, Handle statistics) {
+    for (const StatisticsMember& member : statisticsMembers()) {
+        const std::string name(member.name);
+        const std::string doc(member.documentation);
+        const NumberSpec spec = withFormat(std::string(member.format));
+        switch (member.kind) {
+        case ValueKind::Double:
+            b.real(statistics, name, 0, RO, doc, spec);
+            break;
+        case ValueKind::Int64:
+            b.integer64(statistics, name, 0, RO, doc, spec);
+            break;
+        default:
+            b.integer(statistics, name, 0, RO, doc, spec);
+            break;
+        }
+    }
 }
 
 } // namespace zkdm::standard

@@ -101,5 +101,7 @@ struct StatisticsMember {
 inline constexpr std::size_t kStatisticsCount = 13;
 // In tree order.
 std::span<const StatisticsMember, kStatisticsCount> statisticsMembers();
+// Builds the statistics members, all read-only and 0, as entries of `statistics`.
+void buildStatisticsMembers(TreeBuilder& builder, Handle statistics);
 
 } // namespace zkdm::standard

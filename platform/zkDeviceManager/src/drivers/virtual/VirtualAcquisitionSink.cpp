@@ -71,8 +71,9 @@ void setInt(ComponentStore& store, Handle h, int64_t value) {
 }
 
 bool isColour(int32_t pixelFormat) {
-    return pixelFormat == ZK_PF_RGBX888_PACKED || pixelFormat == ZK_PF_RGB888_PLANAR ||
-           pixelFormat == ZK_PF_YUV422_PACKED || pixelFormat == ZK_PF_YUV422_PLANAR;
+    return pixelFormat == ZK_PF_RGBX888_PACKED || pixelFormat == ZK_PF_RGB888_PACKED ||
+           pixelFormat == ZK_PF_RGB888_PLANAR || pixelFormat == ZK_PF_YUV422_PACKED ||
+           pixelFormat == ZK_PF_YUV422_PLANAR;
 }
 
 } // namespace

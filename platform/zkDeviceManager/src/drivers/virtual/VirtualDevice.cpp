@@ -146,22 +146,7 @@ bool VirtualDevice::buildDriverTree(ComponentStore& store) {
                  }
                  return ZK_OK;
              });
-    for (const standard::StatisticsMember& member : standard::statisticsMembers()) {
-        const std::string name(member.name);
-        const std::string doc(member.documentation);
-        const NumberSpec spec = withFormat(std::string(member.format));
-        switch (member.kind) {
-        case ValueKind::Double:
-            b.real(statistics_, name, 0, RO, doc, spec);
-            break;
-        case ValueKind::Int64:
-            b.integer64(statistics_, name, 0, RO, doc, spec);
-            break;
-        default:
-            b.integer(statistics_, name, 0, RO, doc, spec);
-            break;
-        }
-    }
+    standard::buildStatisticsMembers(b, statistics_);
 
     system_ = b.list(driverRoot_, std::string(standard::kSystem), "Settings of the driver itself.");
     requestCount_ = b.integer(system_, "RequestCount", d.requestCount, RW,
