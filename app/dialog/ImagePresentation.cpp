@@ -16,6 +16,7 @@ enum : int {
     kMono10 = 6,
     kMono12 = 7,
     kMono14 = 8,
+    kRgbPackedRedFirst = 9,
     kYuv422Planar = 12,
 };
 enum : int {
@@ -23,7 +24,8 @@ enum : int {
     kShowRgbPlanar = 1,
     kShowMono = 2,
     kShowYuvPacked = 3,
-    kShowYuvPlanar = 4
+    kShowYuvPlanar = 4,
+    kShowPackedRgbRedFirst = 5
 };
 
 const ChannelData* Channel(const ImageBuffer& buffer, int index) {
@@ -65,6 +67,10 @@ ImagePlanes DescribeImage(const ImageBuffer& buffer) {
         break;
     case kYuv422Packed:
         image.displayFormat = kShowYuvPacked;
+        break;
+    case kRgbPackedRedFirst:
+        image.displayFormat = kShowPackedRgbRedFirst;
+        image.bitsPerPixel = 24;
         break;
     case kRgbPlanar:
     case kYuv422Planar: {

@@ -54,6 +54,9 @@ enum zkDisplayFormat : int {
     // Three planes Y, U, V of 8-bit samples. Y has the line pitch; U and V hold
     // (width + 1) / 2 samples a line at (line pitch + 1) / 2 bytes from line to line.
     ZKD_FORMAT_YUV422_PLANAR = 4,
+    // One plane of pixels in memory order red, green, blue (24 bits per pixel), as GenICam
+    // cameras send RGB8; shown through the conversion buffer.
+    ZKD_FORMAT_PACKED_RGB_RED_FIRST = 5,
 };
 
 // Display modes.
@@ -83,7 +86,8 @@ int setImage(zkDisplayHandle display, const void* data, int width, int height, i
 
 // Gives the display an image of `displayFormat` whose planes start at planes[0...]. Formats
 // of one plane read planes[0] only; bitsPerPixel matters only for ZKD_FORMAT_PACKED_RGB (24
-// or 32) and ZKD_FORMAT_MONO (8, 10, 12, 14 or 16). A width or height of 0 is an empty image.
+// or 32), ZKD_FORMAT_PACKED_RGB_RED_FIRST (24) and ZKD_FORMAT_MONO (8, 10, 12, 14 or 16). A
+// width or height of 0 is an empty image.
 int setImagePlanes(zkDisplayHandle display, const void* const planes[], int planeCount,
                    int displayFormat, int width, int height, int bitsPerPixel, int linePitch);
 

@@ -35,6 +35,15 @@ void planarLine(const uchar* __restrict blue, const uchar* __restrict green,
     }
 }
 
+ZKD_VECTOR_CLONES
+void redFirstLine(const uchar* __restrict source, std::uint32_t* __restrict target, int width) {
+    for (int x = 0; x < width; ++x) {
+        const uchar* p = source + 3 * x;
+        target[x] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 |
+                    std::uint32_t{p[2]};
+    }
+}
+
 // The colour terms one chroma pair adds to the luma of its two pixels, in 16.16 fixed point
 // with the rounding half folded in.
 struct Chroma {
@@ -94,6 +103,13 @@ void convertRgbPlanar(const SourceFrame& f, uchar* target, qsizetype targetPitch
     }
 }
 
+void convertRgb24(const SourceFrame& f, uchar* target, qsizetype targetPitch) {
+    for (int y = 0; y < f.height; ++y) {
+        redFirstLine(f.planes[0] + y * f.pitches[0],
+                     reinterpret_cast<std::uint32_t*>(target + y * targetPitch), f.width);
+    }
+}
+
 void convertYuvPacked(const SourceFrame& f, uchar* target, qsizetype targetPitch) {
     for (int y = 0; y < f.height; ++y) {
         const uchar* line = f.planes[0] + y * f.pitches[0];
@@ -139,6 +155,9 @@ void convertFrame(const SourceFrame& frame, uchar* target, qsizetype targetPitch
         break;
     case PixelLayout::RgbPlanar:
         convertRgbPlanar(frame, target, targetPitch);
+        break;
+    case PixelLayout::Rgb24:
+        convertRgb24(frame, target, targetPitch);
         break;
     case PixelLayout::Yuv422Packed:
         convertYuvPacked(frame, target, targetPitch);

@@ -13,6 +13,7 @@ QImage::Format formatOf(PixelLayout layout) {
     case PixelLayout::Bgr24:
         return QImage::Format_BGR888;
     case PixelLayout::Bgrx32:
+    case PixelLayout::Rgb24:
     case PixelLayout::RgbPlanar:
     case PixelLayout::Yuv422Packed:
     case PixelLayout::Yuv422Planar:

@@ -64,6 +64,8 @@ std::optional<PixelLayout> layoutOf(int format, int bitsPerPixel) {
         return PixelLayout::Yuv422Packed;
     case ZKD_FORMAT_YUV422_PLANAR:
         return PixelLayout::Yuv422Planar;
+    case ZKD_FORMAT_PACKED_RGB_RED_FIRST:
+        return bitsPerPixel == 24 ? std::optional(PixelLayout::Rgb24) : std::nullopt;
     default:
         return std::nullopt;
     }
@@ -82,6 +84,7 @@ std::array<PlaneNeed, 3> needsOf(PixelLayout layout, qint64 width, qint64 pitch)
     case PixelLayout::Grey16:
         return {{{2 * width, pitch, 2}}};
     case PixelLayout::Bgr24:
+    case PixelLayout::Rgb24:
         return {{{3 * width, pitch, 1}}};
     case PixelLayout::Bgrx32:
         return {{{4 * width, pitch, 4}}};

@@ -13,6 +13,7 @@ enum class PixelLayout {
     Grey16,       // one native 16-bit word per pixel, `significantBits` of it used
     Bgr24,        // bytes blue, green, red
     Bgrx32,       // one little-endian word 0xxxRRGGBB
+    Rgb24,        // bytes red, green, blue
     RgbPlanar,    // planes blue, green, red, a byte per sample
     Yuv422Packed, // pairs Y0 U Y1 V
     Yuv422Planar, // planes Y, U, V; U and V at half the horizontal resolution

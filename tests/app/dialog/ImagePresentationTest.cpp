@@ -75,6 +75,7 @@ TEST(DescribeImageTest, FormatsMapToTheDisplayAndRecordsBeyondTheirMemoryShowNot
         {6, 16, 2, 64, true, 2, 10},  // Mono10
         {7, 16, 2, 64, true, 2, 12},  // Mono12
         {8, 16, 2, 64, true, 2, 14},  // Mono14
+        {9, 24, 3, 96, true, 5, 24},  // packed RGB, red first
         {12, 8, 1, 96, true, 4, 8},   // YUV 4:2:2 planar
         {99, 8, 1, 32, true, 2, 8},   // unknown: shown as 8-bit grey
         {1, 8, 1, 31, false, 2, 8},   // a line short
