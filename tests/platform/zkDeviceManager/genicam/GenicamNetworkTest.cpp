@@ -5,8 +5,8 @@
 // broadcast on real networks, so the test skips.
 #include "../LibraryFixture.h"
 #include "DatagramLog.h"
+#include "OnlyLoopback.h"
 
-#include <net/if.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,20 +18,6 @@
 extern char** environ;
 
 namespace {
-
-// Whether loopback is the only network interface this process can send on.
-bool onlyLoopback() {
-    struct if_nameindex* interfaces = if_nameindex();
-    if (interfaces == nullptr) {
-        return false;
-    }
-    bool only = true;
-    for (struct if_nameindex* i = interfaces; i->if_index != 0; ++i) {
-        only = only && std::string(i->if_name) == "lo";
-    }
-    if_freenameindex(interfaces);
-    return only;
-}
 
 // Aravis's fake GigE Vision camera, serving on 127.0.0.1 while the object lives.
 class FakeGigECamera {
