@@ -333,16 +333,16 @@ void buildStatisticsMembers(TreeBuilder& b, Handle statistics) {
     for (const StatisticsMember& member : statisticsMembers()) {
         const std::string name(member.name);
         const std::string doc(member.documentation);
-        const NumberSpec spec = withFormat(std::string(member.format));
+        const NumberSpec shownAs = withFormat(std::string(member.format));
         switch (member.kind) {
         case ValueKind::Double:
-            b.real(statistics, name, 0, RO, doc, spec);
+            b.real(statistics, name, 0, RO, doc, shownAs);
             break;
         case ValueKind::Int64:
-            b.integer64(statistics, name, 0, RO, doc, spec);
+            b.integer64(statistics, name, 0, RO, doc, shownAs);
             break;
         default:
-            b.integer(statistics, name, 0, RO, doc, spec);
+            b.integer(statistics, name, 0, RO, doc, shownAs);
             break;
         }
     }
